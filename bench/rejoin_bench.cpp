@@ -254,15 +254,18 @@ double EventWindow(Meeting& meeting, bool push, int* pushed) {
     const auto end = t0 + std::chrono::milliseconds(kEventWindowMs - kEventSettleMs);
     for (auto next = t0; next < end && !failed; next += period) {
       std::this_thread::sleep_until(next);
-      const std::string path = std::string("/control/cloud-meeting/mute?member=demo-extra-1&muted=") +
-                               (*pushed % 2 == 0 ? "1" : "0");
-      if (shelltest::Control(meeting.Banner(), "POST", path).rfind("200 ", 0) != 0) failed = true;
-      else ++*pushed;
+      const std::string path =
+          std::string("/control/cloud-meeting/mute?member=demo-extra-1&muted=") +
+          (*pushed % 2 == 0 ? "1" : "0");
+      if (shelltest::Control(meeting.Banner(), "POST", path).rfind("200 ", 0) != 0)
+        failed = true;
+      else
+        ++*pushed;
     }
   };
   double wall = 0;
-  const double cpu = meeting.HoldReading(kEventWindowMs, [&] { return meeting.MainThreadCpuSeconds(); },
-                                         pushing, &wall);
+  const double cpu = meeting.HoldReading(
+      kEventWindowMs, [&] { return meeting.MainThreadCpuSeconds(); }, pushing, &wall);
   return failed ? -1 : cpu;
 }
 

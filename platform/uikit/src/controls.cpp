@@ -143,29 +143,49 @@ QRect inkedRect(const QImage& picture) {
 
 namespace {
 
-bool sameLayer(const LayerStyle& a, const LayerStyle& b) {
+bool same(const LayerStyle& a, const LayerStyle& b) {
   return a.background == b.background && a.cornerRadius == b.cornerRadius &&
          a.borderWidth == b.borderWidth && a.borderColor == b.borderColor;
 }
 
+template <class T>
+bool same(const T& a, const T& b) {
+  return a == b;
+}
+
 }  // namespace
 
+// The one list of a look's fields and how a label reads each, which
+// look(), Look's == and showsLook() all go through, the cheap reads first:
+// a text set asks showsLook() for every notice. visit(field, read) returns
+// false to stop; so does this.
+template <class Visit>
+bool Label::lookFields(Visit&& visit) {
+  return visit(&Look::text, [](const Label& l) { return l.text(); }) &&
+         visit(&Look::size, [](const Label& l) { return l.size(); }) &&
+         visit(&Look::alignment, [](const Label& l) { return static_cast<int>(l.alignment()); }) &&
+         visit(&Look::wraps, [](const Label& l) { return l.wordWrap(); }) &&
+         visit(&Look::enabled, [](const Label& l) { return l.isEnabled(); }) &&
+         visit(&Look::margin, [](const Label& l) { return l.margin(); }) &&
+         visit(&Look::indent, [](const Label& l) { return l.indent(); }) &&
+         visit(&Look::contents, [](const Label& l) { return l.contentsMargins(); }) &&
+         visit(&Look::direction, [](const Label& l) { return l.layoutDirection(); }) &&
+         visit(&Look::role, [](const Label& l) { return l.foregroundRole(); }) &&
+         visit(&Look::layer, [](const Label& l) -> decltype(auto) { return l.layerStyle(); }) &&
+         visit(&Look::font, [](const Label& l) -> decltype(auto) { return l.font(); }) &&
+         visit(&Look::palette, [](const Label& l) -> decltype(auto) { return l.palette(); }) &&
+         visit(&Look::active, [](const Label& l) { return l.isActiveWindow(); }) &&
+         visit(&Look::dpr, [](const Label& l) { return l.devicePixelRatioF(); });
+}
+
 bool Label::Look::operator==(const Look& o) const {
-  return text == o.text && font == o.font && palette == o.palette && size == o.size && dpr == o.dpr &&
-         alignment == o.alignment && wraps == o.wraps && enabled == o.enabled && active == o.active &&
-         margin == o.margin && indent == o.indent && contents == o.contents && direction == o.direction &&
-         role == o.role && sameLayer(layer, o.layer);
+  return lookFields([&](auto field, auto) { return same(this->*field, o.*field); });
 }
 
 // look() == o without making a look first (its font, palette and screen
-// reads), the cheap fields first: a text set asks it for every notice.
+// reads).
 bool Label::showsLook(const Look& o) const {
-  return text() == o.text && size() == o.size && static_cast<int>(alignment()) == o.alignment &&
-         wordWrap() == o.wraps && isEnabled() == o.enabled && margin() == o.margin &&
-         indent() == o.indent && contentsMargins() == o.contents &&
-         layoutDirection() == o.direction && foregroundRole() == o.role &&
-         sameLayer(layerStyle(), o.layer) && font() == o.font && palette() == o.palette &&
-         isActiveWindow() == o.active && devicePixelRatioF() == o.dpr;
+  return lookFields([&](auto field, auto read) { return same(read(*this), o.*field); });
 }
 
 // Plain text drawn the common way only: pictures, buddies (mnemonics),
@@ -182,21 +202,10 @@ bool Label::keepsPicture() const {
 
 Label::Look Label::look() const {
   Look l;
-  l.text = text();
-  l.font = font();
-  l.palette = palette();
-  l.size = size();
-  l.dpr = devicePixelRatioF();
-  l.alignment = static_cast<int>(alignment());
-  l.wraps = wordWrap();
-  l.enabled = isEnabled();
-  l.active = isActiveWindow();
-  l.margin = margin();
-  l.indent = indent();
-  l.contents = contentsMargins();
-  l.direction = layoutDirection();
-  l.role = foregroundRole();
-  l.layer = layerStyle();
+  lookFields([&](auto field, auto read) {
+    l.*field = read(*this);
+    return true;
+  });
   return l;
 }
 

@@ -98,6 +98,8 @@ class Label : public QLabel, public Layer {
 
   void render();
   bool keepsPicture() const;
+  template <class Visit>
+  static bool lookFields(Visit&& visit);
   Look look() const;
   bool showsLook(const Look& look) const;
   void paintText(QPaintEvent* event);
