@@ -658,6 +658,7 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   GstElement* bin = gst_bin_new(nullptr);
   GstElement* mixer = gst_element_factory_make("audiomixer", kSpeakerMixerName);
   GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
+  GstElement* meter = gst_element_factory_make("level", kSpeakerMeterName);
   GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
   GstElement* resample = gst_element_factory_make("audioresample", nullptr);
   GstElement* speaker = MakeSpeakerSink(speakerId);
@@ -667,9 +668,9 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
     speaker = MakeSpeakerSink(std::string());
   }
   if (speaker != nullptr) speaker = BehindQueue(speaker);
-  if (bin == nullptr || mixer == nullptr || caps == nullptr || convert == nullptr ||
-      resample == nullptr || speaker == nullptr) {
-    for (GstElement* e : {bin, mixer, caps, convert, resample, speaker}) {
+  if (bin == nullptr || mixer == nullptr || caps == nullptr || meter == nullptr ||
+      convert == nullptr || resample == nullptr || speaker == nullptr) {
+    for (GstElement* e : {bin, mixer, caps, meter, convert, resample, speaker}) {
       if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
     }
     return nullptr;
@@ -688,8 +689,8 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   g_object_set(caps, "caps", raw, nullptr);
   gst_caps_unref(raw);
   gst_object_set_name(GST_OBJECT(speaker), kSpeakerName);
-  gst_bin_add_many(GST_BIN(bin), mixer, caps, convert, resample, speaker, nullptr);
-  if (!gst_element_link_many(mixer, caps, convert, resample, speaker, nullptr)) {
+  gst_bin_add_many(GST_BIN(bin), mixer, caps, meter, convert, resample, speaker, nullptr);
+  if (!gst_element_link_many(mixer, caps, meter, convert, resample, speaker, nullptr)) {
     foundation::log(LogLevel::kError, "RTC gst: the speaker's elements do not link");
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
@@ -714,24 +715,22 @@ GstPad* AddSpeakerInput(GstElement* speakerBin) {
   return ghost;
 }
 
-GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement** level) {
+GstElement* AddSpeakerPath(GstElement* bin, GstElement* from) {
   GstElement* resample = gst_element_factory_make("audioresample", nullptr);
   GstElement* volume = gst_element_factory_make("volume", nullptr);
-  GstElement* meter = gst_element_factory_make("level", nullptr);
-  if (resample == nullptr || volume == nullptr || meter == nullptr) {
-    for (GstElement* e : {resample, volume, meter}) {
+  if (resample == nullptr || volume == nullptr) {
+    for (GstElement* e : {resample, volume}) {
       if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
     }
     return nullptr;
   }
-  gst_bin_add_many(GST_BIN(bin), resample, volume, meter, nullptr);
-  if (!gst_element_link_many(from, resample, volume, meter, nullptr)) {
+  gst_bin_add_many(GST_BIN(bin), resample, volume, nullptr);
+  if (!gst_element_link_many(from, resample, volume, nullptr)) {
     foundation::log(LogLevel::kError, "RTC gst: the speaker's elements do not link");
   }
-  GstPad* out = gst_element_get_static_pad(meter, "src");
+  GstPad* out = gst_element_get_static_pad(volume, "src");
   gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
   gst_object_unref(out);
-  *level = meter;
   return volume;
 }
 

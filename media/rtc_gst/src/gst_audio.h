@@ -26,8 +26,9 @@ GstElement* MakeSpeakerSink(const std::string& id);
 // The names the speaker's and the microphone's elements have in their bins.
 constexpr const char kSpeakerName[] = "speaker";
 constexpr const char kMicrophoneName[] = "microphone";
-// The speaker bin's mixer.
+// The speaker bin's mixer, and the level meter of its mix.
 constexpr const char kSpeakerMixerName[] = "speakermix";
+constexpr const char kSpeakerMeterName[] = "speakerlevel";
 
 // GStreamer's echo canceller and noise suppressor (webrtcdsp, with
 // webrtcechoprobe in the speaker bin) is installed.
@@ -43,6 +44,8 @@ GstElement* MakeAudioProcessing(bool echoCancellation, bool noiseSuppression,
 // (AddSpeakerInput) and plays the mix on the speaker of that id (or the
 // default when it does not open), with the echo probe when given (floating
 // or unparented; the bin takes it) hearing that mix in a branch of its own.
+// A level element (kSpeakerMeterName; its meter set by the caller) measures
+// the mix as the speaker plays it.
 // The probe is handed the mix only while echoWanted (read on the mix's
 // streaming thread) holds, or always when it is null: with no canceller
 // listening the copy is work for nothing.
@@ -55,10 +58,9 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
 // null when the mixer gives none.
 GstPad* AddSpeakerInput(GstElement* speakerBin);
 // One remote audio's way to the speaker, added to bin after from: volume
-// (returned; the bin's), level (*level; its meter set by the caller), ending
-// in the bin's pad "src" for an input of the speaker bin. Null when an
-// element is missing.
-GstElement* AddSpeakerPath(GstElement* bin, GstElement* from, GstElement** level);
+// (returned; the bin's), ending in the bin's pad "src" for an input of the
+// speaker bin. Null when an element is missing.
+GstElement* AddSpeakerPath(GstElement* bin, GstElement* from);
 
 // The microphone's way to its encoder, added to bin after from (its
 // converter) and linked to to: a meter of what it hears (*heard), the valve

@@ -1657,7 +1657,7 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // On a streaming thread: a remote audio's way to the speaker, ending in
-  // bin's "src" pad, with the mute as set and the level it plays measured.
+  // bin's "src" pad, with the mute as set.
   bool AddSpeaker(GstElement* bin, GstElement* from, const std::shared_ptr<Graph>& g) {
     // Those of an older pipeline are done with.
     std::vector<GstElement*> gone;
@@ -1673,13 +1673,8 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
     }
     for (GstElement* e : gone) gst_object_unref(e);
-    GstElement* level = nullptr;
-    GstElement* volume = AddSpeakerPath(bin, from, &level);
+    GstElement* volume = AddSpeakerPath(bin, from);
     if (volume == nullptr) return false;
-    g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
-    g_object_set_data_full(G_OBJECT(level), kMeterKey,
-                           NewHandlerData<std::shared_ptr<LevelMeter>>(playoutLevel_),
-                           FreeHandlerData<std::shared_ptr<LevelMeter>>);
     std::lock_guard<std::mutex> lock(mu_);
     // Under the lock: a mute set meanwhile holds.
     g_object_set(volume, "mute", playoutMuted_ ? TRUE : FALSE, nullptr);
@@ -1713,6 +1708,17 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     GstElement* speaker = MakeSpeakerBin(probe, id, echoWanted_);
     if (speaker == nullptr) return nullptr;
+    // One meter of the mix, which every remote audio plays in: a meter of
+    // each would leave the level of whichever posted last. Set before the
+    // bin runs, so its first message finds it.
+    GstElement* level = gst_bin_get_by_name(GST_BIN(speaker), kSpeakerMeterName);
+    if (level != nullptr) {
+      g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
+      g_object_set_data_full(G_OBJECT(level), kMeterKey,
+                             NewHandlerData<std::shared_ptr<LevelMeter>>(playoutLevel_),
+                             FreeHandlerData<std::shared_ptr<LevelMeter>>);
+      gst_object_unref(level);
+    }
     gst_object_ref_sink(speaker);
     gst_bin_add(GST_BIN(g->pipeline), speaker);
     g->speaker = speaker;

@@ -3,10 +3,12 @@
 // cancellation and noise suppression are refused, with nothing changed,
 // when GStreamer's webrtcdsp is not installed; switched on, the microphone
 // still sends, and the noise suppressor quietens one that hears only noise.
-// A muted microphone's processing rests while its level goes on.
+// A muted microphone's processing rests while its level goes on. The
+// speaker's level is that of the mix of every remote audio.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -53,8 +55,10 @@ class GstAudio : public ::testing::Test {
     unsetenv(kBackendSetting);
   }
 
-  // A's microphone, published and heard by B; both set up by prepare first.
-  void Connect(const std::function<void(PeerConnectionInterface&)>& prepare) {
+  // A's microphone (or what publish adds to A's stream), published and
+  // heard by B; both set up by prepare first.
+  void Connect(const std::function<void(PeerConnectionInterface&)>& prepare,
+               const std::function<void(const MediaStreamHandle&)>& publish = nullptr) {
     a_ = std::make_unique<Party>("a");
     b_ = std::make_unique<Party>("b");
     pcA_ = created_->factory->CreatePeerConnection({}, a_.get(), 0);
@@ -68,9 +72,13 @@ class GstAudio : public ::testing::Test {
     prepare(*pcA_);
     prepare(*pcB_);
     MediaStreamHandle stream = pcA_->CreateLocalMediaStream("streamS");
-    microphone_ = pcA_->CreateAudioTrack("audio_streamS", MediaConstraints());
-    ASSERT_NE(microphone_, nullptr);
-    ASSERT_EQ(pcA_->AddAudioTrack(stream, microphone_), 0);
+    if (publish) {
+      publish(stream);
+    } else {
+      microphone_ = pcA_->CreateAudioTrack("audio_streamS", MediaConstraints());
+      ASSERT_NE(microphone_, nullptr);
+      ASSERT_EQ(pcA_->AddAudioTrack(stream, microphone_), 0);
+    }
     ASSERT_EQ(pcA_->AddStream(stream), 0);
     ASSERT_TRUE(a_->WaitFor([&] { return a_->renegotiations > 0; }));
     ASSERT_EQ(pcA_->CreateOffer(OfferAnswerOptions()), 0);
@@ -103,18 +111,22 @@ class GstAudio : public ::testing::Test {
     return -1;
   }
 
-  // The level B's speaker plays A at, in B's next report.
-  int64_t Played() {
+  // The level B's speaker plays A at, in B's next report; with heard, how
+  // many of A's audios B has had packets of.
+  int64_t Played(int* heard = nullptr) {
     const size_t before = b_->With([&] { return b_->reports.size(); });
     EXPECT_EQ(pcB_->GetStats(), 0);
     EXPECT_TRUE(b_->WaitFor([&] { return b_->reports.size() > before; }));
     auto report = b_->With([&] { return b_->reports.back(); });
+    int64_t level = -1;
+    if (heard != nullptr) *heard = 0;
     for (const StatsEntry& e : report->entries) {
       for (const StatsValue& v : e.values) {
-        if (v.name == "audioOutputLevel") return v.integer;
+        if (v.name == "audioOutputLevel") level = v.integer;
+        if (heard != nullptr && v.name == "packetsRecv" && v.integer > 0) ++*heard;
       }
     }
-    return -1;
+    return level;
   }
 
   std::unique_ptr<FactoryCreateResult> created_;
@@ -364,6 +376,60 @@ TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
   gst_object_unref(old);
   gst_object_unref(next);
   gst_object_unref(pipeline);
+}
+
+// Two remote audios, one loud and one quiet: the speaker plays their mix,
+// and every report while it plays reads about the loud one's level, never
+// the quiet one's (nor 0).
+TEST_F(GstAudio, TheSpeakersLevelIsThatOfTheMixOfEveryRemoteAudio) {
+  constexpr double kLoud = 0.3;
+  constexpr double kQuiet = 0.03;
+  // Between the quiet one's level and the least the mix of the two reaches.
+  constexpr int64_t kFloor = static_cast<int64_t>(32767 * (kLoud + kQuiet) / 2);
+  AudioTrackHandle quiet;
+  // A tone from the quiet microphone's next source, at that volume.
+  auto tone = [&](const char* label, double volume) {
+    AudioTrackHandle t = pcA_->CreateAudioTrack(label, MediaConstraints());
+    GstElement* src = sound::LastMade(sound::kQuietMicrophone);
+    EXPECT_NE(src, nullptr);
+    if (src != nullptr) {
+      g_object_set(src, "wave", 0 /* sine */, "volume", volume, nullptr);
+      gst_object_unref(src);
+    }
+    return t;
+  };
+  Connect(
+      [](PeerConnectionInterface& pc) {
+        EXPECT_EQ(pc.SetRecordingDevice(sound::kQuietMicrophone), 0);
+        EXPECT_EQ(pc.SetPlayoutDevice(sound::kCountingSpeaker), 0);
+      },
+      [&](const MediaStreamHandle& stream) {
+        microphone_ = tone("audio_loud", kLoud);
+        quiet = tone("audio_quiet", kQuiet);
+        ASSERT_NE(microphone_, nullptr);
+        ASSERT_NE(quiet, nullptr);
+        ASSERT_EQ(pcA_->AddAudioTrack(stream, microphone_), 0);
+        ASSERT_EQ(pcA_->AddAudioTrack(stream, quiet), 0);
+      });
+  int heard = 0;
+  int64_t played = -1;
+  ASSERT_TRUE(partytest::Eventually([&] { return (played = Played(&heard)) > kFloor && heard == 2; },
+                                    kBound))
+      << played << ", audios heard " << heard;
+  // Reports over 3 s of what the speaker plays, many level intervals.
+  sound::Counts& speaker = sound::CountsOf(sound::kCountingSpeaker);
+  const uint64_t start = speaker.buffers.load();
+  int reports = 0;
+  int64_t least = played;
+  EXPECT_TRUE(partytest::Eventually(
+      [&] {
+        least = std::min(least, Played());
+        ++reports;
+        return speaker.buffers.load() >= start + 150;
+      },
+      kBound))
+      << "the speaker stopped playing";
+  EXPECT_GT(least, kFloor) << "over " << reports << " reports";
 }
 
 // GStreamer's registry without webrtcdsp while the guard lives.

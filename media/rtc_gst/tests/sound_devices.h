@@ -43,7 +43,21 @@ struct Device {
   GstDevice parent;
 };
 
+// The element made last for each device, held weakly: a test changes what
+// one microphone hears while it plays. Zeroed statics are valid weak refs.
+inline GWeakRef& LastMadeOf(const std::string& id) {
+  static GWeakRef quiet, noisy, speaker;
+  if (id == kQuietMicrophone) return quiet;
+  if (id == kNoisyMicrophone) return noisy;
+  return speaker;
+}
+// A ref the caller unrefs, or null once it is gone.
+inline GstElement* LastMade(const std::string& id) {
+  return static_cast<GstElement*>(g_weak_ref_get(&LastMadeOf(id)));
+}
+
 inline void Count(GstElement* e, const char* pad, const std::string& id) {
+  g_weak_ref_set(&LastMadeOf(id), e);
   Counts* counts = &CountsOf(id);
   counts->live.fetch_add(1);
   g_object_weak_ref(
