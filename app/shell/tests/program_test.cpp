@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -231,6 +232,44 @@ TEST_F(ProgramTest, ProgramsItStartsInheritNoBlockedOrIgnoredSignal) {
   closedir(d);
   EXPECT_GT(threads, 10);
   EXPECT_EQ(program.Stop(SIGTERM), 0) << program.output.All();
+}
+
+// A test that is killed (a timeout, Ctrl-C on a benchmark) takes what it
+// started with it: a program or a fake left serving would load the machine
+// under every test after it. The test program plays the killed test itself.
+constexpr char kStarterSetting[] = "NIMBO_TEST_PROGRAM_STARTER";
+
+TEST(ProgramStart, WhatATestStartedEndsWhenTheTestIsKilled) {
+  if (getenv(kStarterSetting) != nullptr) {
+    // The starter: a long sleep started, then killed by the test above it.
+    Program sleeper;
+    ASSERT_TRUE(sleeper.Start({}, "/bin/sleep", {"600"}));
+    std::printf("sleeper %d\n", static_cast<int>(sleeper.pid()));
+    std::fflush(stdout);
+    pause();
+    return;
+  }
+  Program starter;
+  ASSERT_TRUE(starter.Start({std::string(kStarterSetting) + "=1"}, "/proc/self/exe",
+                            {"--gtest_filter=ProgramStart.WhatATestStartedEndsWhenTheTestIsKilled"}));
+  ASSERT_TRUE(starter.output.WaitFor("sleeper ", 30000)) << starter.output.All();
+  const pid_t sleeper = static_cast<pid_t>(std::strtol(starter.output.RestOfLine().c_str(), nullptr, 10));
+  ASSERT_GT(sleeper, 0);
+  ASSERT_EQ(starter.Stop(SIGKILL), 128 + SIGKILL);
+  // Gone, or a zombie nobody reaps: either has ended.
+  const auto ended = [&] {
+    const std::string stat = nimbotest::ReadFile("/proc/" + std::to_string(sleeper) + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
+  };
+  EXPECT_TRUE(nimbotest::Eventually(ended, 30000));
+  if (!ended()) kill(sleeper, SIGKILL);
+}
+
+TEST(ProgramStart, APathThatDoesNotRunIsNoStart) {
+  Program program;
+  EXPECT_FALSE(program.Start({}, "/nonexistent/nimbo-program"));
+  EXPECT_FALSE(program.Running());
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,21 +73,48 @@ class Program {
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    // Told of an exec that failed: closed unread when the exec succeeds.
+    int execFds[2];
+    if (pipe2(execFds, O_CLOEXEC) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
     std::string program = path;
     std::vector<char*> argv = {&program[0]};
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls until the exec. The child ends with
+      // the test: one killed (a timeout, Ctrl-C on a benchmark) leaves no
+      // program or fake serving on behind it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      execve(program.c_str(), argv.data(), envp.data());
+      const int error = errno;
+      ssize_t ignored = write(execFds[1], &error, sizeof error);
+      (void)ignored;
+      _exit(127);
+    }
     close(fds[1]);
+    close(execFds[1]);
+    int error = 0;
+    ssize_t got;
+    do {
+      got = read(execFds[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(execFds[0]);
     out_ = fds[0];
     output.Reset(out_);
-    if (rc != 0) pid_ = -1;
-    return rc == 0;
+    if (pid_ > 0 && got > 0) {
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    return pid_ > 0;
   }
 
   // Sends sig and waits (bounded) for the end; the exit status, or -1.
