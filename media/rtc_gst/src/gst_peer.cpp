@@ -58,7 +58,7 @@ constexpr int kOpusPayload = 111;
 // Frames queued for the serial thread per track; later ones are dropped so a
 // slow renderer never piles up pictures.
 constexpr int kMaxQueuedFrames = 3;
-// The microphone's level is measured this often (ns).
+// The microphone's and the speaker's levels are measured this often (ns).
 constexpr guint64 kLevelIntervalNs = 100 * GST_MSECOND;
 // The library's level scale: the loudest sample's magnitude in 16 bits.
 constexpr int kMaxLevel = 32767;
