@@ -107,12 +107,12 @@ class MeetingDriver {
   }
 
   // A hold of ms: what read() counts (seconds) from its start to its end,
-  // and in *wall the seconds between; during(), when given, runs on this
-  // thread once the hold began. The drive looks for no command meanwhile,
+  // and in *wall, when given, the seconds between; during(), when given,
+  // runs on this thread once the hold began. The drive looks for no command meanwhile,
   // so a window timed here holds none of its polling. -1 when the step did
   // not run.
   double HoldReading(int ms, const std::function<double()>& read,
-                     const std::function<void()>& during, double* wall) {
+                     const std::function<void()>& during, double* wall = nullptr) {
     {
       std::ofstream out(commands_, std::ios::app);
       out << "hold " << ms << "\n";
@@ -124,7 +124,8 @@ class MeetingDriver {
     if (during) during();
     if (!program_.output.WaitFor(step + " hold: ", ms + kStepMs)) return -1;
     const double r1 = read();
-    *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (wall != nullptr)
+      *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     program_.output.RestOfLine(kStepMs);
     return r0 < 0 || r1 < 0 ? -1 : r1 - r0;
   }

@@ -242,8 +242,8 @@ constexpr int kEventSettleMs = 200;
 // The main thread's processor seconds over a hold of kEventWindowMs (so
 // that the drive's polling for commands falls into no window), cloudsim
 // pushing mutes and unmutes of one member until kEventSettleMs before its
-// end when push is set (the count pushed in *pushed, even, so that every window starts
-// unmuted); -1 when the hold or a push failed.
+// end when push is set (the count pushed in *pushed, even, so that every
+// window starts unmuted); -1 when the hold or a push failed.
 double EventWindow(Meeting& meeting, bool push, int* pushed) {
   const auto period = std::chrono::milliseconds(1000 / kEventsPerSecond);
   bool failed = false;
@@ -263,9 +263,8 @@ double EventWindow(Meeting& meeting, bool push, int* pushed) {
         ++*pushed;
     }
   };
-  double wall = 0;
   const double cpu = meeting.HoldReading(
-      kEventWindowMs, [&] { return meeting.MainThreadCpuSeconds(); }, pushing, &wall);
+      kEventWindowMs, [&] { return meeting.MainThreadCpuSeconds(); }, pushing);
   return failed ? -1 : cpu;
 }
 
