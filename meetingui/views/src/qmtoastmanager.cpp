@@ -359,12 +359,16 @@ void QMToastManager::showToastMessage(std::shared_ptr<QMToastMessage> message) {
     strip->setHidden(false);
   }
   if (message->backgroundColor) strip->setBackgroundColor(message->backgroundColor);
-  strip->infoImageView()->setHidden(message->toastImage.isNull());
-  if (!message->toastImage.isNull()) strip->infoImageView()->setImage(message->toastImage);
+  // The text's place moves only with the icon (a member's mutes, many a
+  // second, show none).
+  const bool iconless = message->toastImage.isNull();
+  const bool moves = strip->infoImageView()->isHidden() != iconless;
+  strip->infoImageView()->setHidden(iconless);
+  if (!iconless) strip->infoImageView()->setImage(message->toastImage);
   const std::string text = message->text();
   if (strip->contentText()->stringValue() != text) strip->contentText()->setStringValue(text);
   if (message->textColor) setTextColorIfNew(strip->contentText(), *message->textColor);
-  strip->layoutContent();
+  if (moves) strip->layoutContent();
 }
 
 void QMToastManager::armShowTimer(std::chrono::nanoseconds in) {

@@ -18,6 +18,9 @@ namespace {
 
 // The queues whose blocks this thread runs, innermost last.
 thread_local std::vector<const Queue*> tCurrent;
+// How deep the calling thread is in main-queue drains: only the main thread's
+// ever moves.
+thread_local int tMainDrains = 0;
 
 std::atomic<std::thread::id> gMainThread{std::thread::id()};
 
@@ -143,7 +146,9 @@ class MainQueue final : public Queue {
       timers_.add(id, deadlineNs, detail::Armed{nullptr, std::move(block)});
       earliest = !before || deadlineNs < *before;
     }
-    if (earliest) wake();
+    // A block the drain runs needs no wake-up for its timers: the driver
+    // reads the next deadline after the drain, and before it waits.
+    if (earliest && tMainDrains == 0) wake();
     return id;
   }
 
@@ -182,6 +187,10 @@ class MainQueue final : public Queue {
   }
 
   size_t drain() {
+    struct Depth {
+      Depth() { ++tMainDrains; }
+      ~Depth() { --tMainDrains; }
+    } depth;
     wakePending_.store(false, std::memory_order_release);
     runUrgent();
     std::vector<detail::Armed> due;

@@ -359,6 +359,29 @@ TEST(MainQueue, WakeHandlerHearsOfWorkOncePerDrain) {
   loop.runUntilIdle();
 }
 
+// The driver reads the next deadline after each drain, so a timer that work
+// of the drain arms needs no wake-up; one armed anywhere else does.
+TEST(MainQueue, OnlyATimerArmedOutsideADrainWakesTheDriver) {
+  TestRunLoop loop;
+  std::atomic<int> wakes{0};
+  foundation::mainqueue::setWakeHandler([&] { wakes++; });
+  std::vector<std::string> fired;
+  Queue::main().after(10s, [&] { fired.push_back("outside"); });
+  EXPECT_EQ(wakes.load(), 1) << "armed on the main thread, outside a drain";
+  foundation::mainqueue::drain();  // the driver's answer: wake-ups count again
+  Queue::main().async([&] { Queue::main().after(5s, [&] { fired.push_back("drained"); }); });
+  EXPECT_EQ(wakes.load(), 2) << "the block itself";
+  loop.runUntilIdle();
+  EXPECT_EQ(wakes.load(), 2) << "armed by the drained block";
+  EXPECT_EQ(foundation::mainqueue::nextDeadlineNs(),
+            std::optional<uint64_t>(loop.clock().MonotonicNs() + 5'000'000'000ULL));
+  std::thread([&] { Queue::main().after(1s, [&] { fired.push_back("thread"); }); }).join();
+  EXPECT_EQ(wakes.load(), 3) << "armed by another thread";
+  foundation::mainqueue::setWakeHandler({});
+  loop.advance(10s);
+  EXPECT_EQ(fired, (std::vector<std::string>{"thread", "drained", "outside"}));
+}
+
 TEST(After, FiresWhenTheClockPassesItsDeadlineNotATickBefore) {
   TestRunLoop loop;
   auto serial = Queue::makeSerial("test.after");

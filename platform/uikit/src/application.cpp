@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -36,7 +37,10 @@ const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEvent
 // Drains the main queue from the Qt event loop. Wake-ups from other threads
 // arrive through an event counter the loop watches; the next timer deadline,
 // for a clock that runs by itself, as a precise Qt timer used only to wake
-// the loop (the deadline itself is decided by the replaceable clock).
+// the loop (the deadline itself is decided by the replaceable clock). The
+// timer is set again after each drain and whenever the loop goes round,
+// nested loops included, so a timer armed by a drained block costs no
+// wake-up of its own.
 // A wake-up never hands memory of the waking thread to the main thread: an
 // event made there would reach every application-wide event filter through
 // Qt's queue, whose locks the race checker cannot see. The counter's write
@@ -47,6 +51,15 @@ class Application::Driver : public QObject {
     wakeTimer_.setSingleShot(true);
     wakeTimer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&wakeTimer_, &QTimer::timeout, this, [this] { drain(); });
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(thread())) {
+      QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                       [this] { armWakeTimer(); });
+      // A loop that never waits (processEvents in a loop of its own) says so.
+      QObject::connect(loop, &QAbstractEventDispatcher::awake, this, [this] { armWakeTimer(); });
+    } else {
+      foundation::log(foundation::LogLevel::kError,
+                      "uikit: no event loop to watch; timers armed outside a drain wait for one");
+    }
     if (wakeFd_ >= 0) {
       wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
       QObject::connect(wakeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
@@ -83,19 +96,27 @@ class Application::Driver : public QObject {
  private:
   void drain() {
     foundation::mainqueue::drain();
+    armWakeTimer();
+  }
+
+  void armWakeTimer() {
     const std::optional<uint64_t> next = foundation::mainqueue::nextDeadlineNs();
     if (!next || !nex::CurrentClock().RunsByItself()) {
       wakeTimer_.stop();
       return;
     }
+    // Most waits find the deadline the timer is set for already.
+    if (wakeTimer_.isActive() && *next == wakeForNs_) return;
     const uint64_t now = nex::CurrentClock().MonotonicNs();
     const uint64_t leftMs = *next > now ? (*next - now + 999999) / 1000000 : 0;
+    wakeForNs_ = *next;
     wakeTimer_.start(static_cast<int>(std::min<uint64_t>(leftMs, 3600000)));
   }
 
   const int wakeFd_;
   std::unique_ptr<QSocketNotifier> wakeNotifier_;
   QTimer wakeTimer_;
+  uint64_t wakeForNs_ = 0;  // the deadline wakeTimer_ was last set for
 };
 
 void fillMenuBar(QMenuBar* bar, const std::vector<Menu>& menus) {

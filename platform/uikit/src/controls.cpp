@@ -23,6 +23,9 @@ void setFontSize(QWidget* widget, double points, bool bold) {
 
 Label::Label(const std::string& text, QWidget* parent) : QLabel(parent), Layer(this) {
   UIKIT_REQUIRE_MAIN_THREAD();
+  // A desktop window has no safe area; respecting it makes every contents
+  // rectangle (each new text, each repaint's look) walk up to the window.
+  setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
   setStringValue(text);
 }
 
@@ -46,12 +49,14 @@ void Label::setStringValue(const std::string& text) {
   render();
   setAttribute(Qt::WA_UpdatesDisabled, false);
   if (QLabel::text() == before && !fontChanges) return;
-  const QRegion changed =
-      known && showsLook(previous_.look) ? QRegion(kept_.inked | previous_.inked) : QRegion(rect());
-  if (waits)
-    updateWithWindow(this, changed);
-  else
-    update(changed);
+  // Waiting for the window, the label shares a pass that repaints the video
+  // beneath it whole: a smaller region would save nothing there.
+  if (waits) {
+    updateWithWindow(this, rect());
+    return;
+  }
+  update(known && showsLook(previous_.look) ? QRegion(kept_.inked | previous_.inked)
+                                            : QRegion(rect()));
 }
 
 void Label::setTextColor(Color color) {

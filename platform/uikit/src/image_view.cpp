@@ -149,6 +149,7 @@ void ImageView::stop() {
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
+  if (frames_.empty() && !paintsLayer()) return;
   QPainter painter(this);
   paintLayer(painter);
   if (frames_.empty()) return;

@@ -29,7 +29,7 @@ void Layer::setBorder(double width, Color color) {
 }
 
 void Layer::paintLayer(QPainter& painter) const {
-  if (style_.background.isClear() && style_.borderWidth <= 0) return;
+  if (!paintsLayer()) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const double inset = style_.borderWidth / 2;

@@ -69,13 +69,19 @@ class WindowRepaints : public QObject {
       dueNs_ = nex::CurrentClock().MonotonicNs() + wait.count();
     }
     waiting_.push_back({widget, region});
-    // A timer armed for repaints a frame took already serves these too: it
-    // waits on for what they have left when it fires.
     if (!timer_) arm(kWindowRepaintWait);
   }
 
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::UpdateRequest && !waiting_.empty()) markAll();
+    if (event->type() != QEvent::UpdateRequest || waiting_.empty()) return false;
+    markAll();
+    // The window's pass took them: a timer left armed would only wake the
+    // loop to find nothing, or the next ones not yet due (a label over a
+    // video changes between most frames).
+    if (timer_) {
+      timer_->invalidate();
+      timer_.reset();
+    }
     return false;
   }
 
@@ -163,6 +169,9 @@ void View::removeFromSuperview() {
 }
 
 void View::paintEvent(QPaintEvent*) {
+  // Most views over a video paint nothing themselves, with every frame: no
+  // painter is begun for them.
+  if (!paintsLayer()) return;
   QPainter painter(this);
   paintLayer(painter);
 }

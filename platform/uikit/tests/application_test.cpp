@@ -144,6 +144,73 @@ TEST(Application, WorkPostedFromOtherThreadsWakesTheQtEventLoop) {
   EXPECT_EQ(ranOnMain, kPosts);
 }
 
+// Main-queue work arms its timers without waking the loop: the loop sets its
+// wake-up timer after each drain and whenever it goes round. Each way a timer
+// can be armed on the main thread must still fire it, on the real clock.
+TEST(Application, TimersArmedOnTheMainThreadFireInEveryLoopTheyAreArmedIn) {
+  // Only Qt's loops run here. Each case arms a timer through its start and
+  // calls the loop's quit when the timer fires.
+  struct Case {
+    const char* name;
+    std::function<void(const std::function<void()>& arm, QEventLoop& outer)> start;
+  };
+  const Case cases[] = {
+      {"by a drained block",
+       [](const std::function<void()>& arm, QEventLoop&) { foundation::Queue::main().async(arm); }},
+      {"by a Qt handler",
+       [](const std::function<void()>& arm, QEventLoop&) { QTimer::singleShot(0, arm); }},
+      {"by a Qt handler in a loop nested in a drained block",
+       [](const std::function<void()>& arm, QEventLoop& outer) {
+         foundation::Queue::main().async([arm, &outer] {
+           QEventLoop nested;
+           QTimer::singleShot(0, arm);
+           // Ends with the outer loop's timer, or its guard.
+           QTimer poll;
+           QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
+             if (outer.property("done").toBool()) nested.quit();
+           });
+           poll.start(5);
+           nested.exec();
+         });
+       }},
+      {"by a Qt handler in a loop of a drained block that never waits",
+       [](const std::function<void()>& arm, QEventLoop& outer) {
+         foundation::Queue::main().async([arm, &outer] {
+           QTimer::singleShot(0, arm);
+           const auto end = std::chrono::steady_clock::now() + 10s;
+           while (!outer.property("done").toBool() && std::chrono::steady_clock::now() < end)
+             QCoreApplication::processEvents();
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QEventLoop loop;
+    const auto armedAt = std::make_shared<std::chrono::steady_clock::time_point>();
+    const auto firedAt = std::make_shared<std::chrono::steady_clock::time_point>();
+    const std::function<void()> arm = [&loop, armedAt, firedAt] {
+      *armedAt = std::chrono::steady_clock::now();
+      foundation::Queue::main().after(30ms, [&loop, firedAt] {
+        *firedAt = std::chrono::steady_clock::now();
+        loop.setProperty("done", true);
+        loop.quit();
+      });
+    };
+    // A bound on the real wait, should the timer never wake the loop.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+      loop.setProperty("done", true);
+      loop.exit(1);
+    });
+    guard.start(10000);
+    c.start(arm, loop);
+    EXPECT_EQ(loop.exec(), 0);
+    EXPECT_GE(*firedAt - *armedAt, 30ms) << "not before its deadline";
+    uikittest::processEvents();
+  }
+}
+
 TEST(Application, TheQtEventLoopDrivesTheMainQueueOnTheReplaceableClock) {
   // No test run loop here: only Qt's event processing runs main-queue work.
   nex::ManualClock clock;

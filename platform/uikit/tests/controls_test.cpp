@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 
+#include "foundation/main_queue.h"
 #include "uikit/page_view.h"
 #include "uikit/text_field.h"
 #include "uikit/view.h"
@@ -342,6 +343,10 @@ TEST(Label, ANewTextRepaintsWithTheWindowsNextRepaint) {
   EXPECT_EQ(counts.passes, 1);
   EXPECT_EQ(counts.videoPaints, 1);
   EXPECT_EQ(counts.labelPaints, 1) << "the label paints in the frame's pass";
+  const std::optional<uint64_t> next = foundation::mainqueue::nextDeadlineNs();
+  EXPECT_FALSE(next && *next <= loop.clock().MonotonicNs() +
+                                           std::chrono::nanoseconds(kWindowRepaintWait).count())
+      << "the pass leaves no timer to wake the loop for nothing";
   loop.advance(30ms);
   EXPECT_EQ(counts.passes, 1) << "nothing is left to repaint later";
 

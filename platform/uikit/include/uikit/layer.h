@@ -30,6 +30,8 @@ class Layer {
   ~Layer() = default;
   // Paints the backing; call first in paintEvent.
   void paintLayer(QPainter& painter) const;
+  // False when the backing is clear and unbordered: nothing to paint.
+  bool paintsLayer() const { return !style_.background.isClear() || style_.borderWidth > 0; }
 
  private:
   QWidget* self_;
