@@ -49,14 +49,12 @@ void Label::setStringValue(const std::string& text) {
   render();
   setAttribute(Qt::WA_UpdatesDisabled, false);
   if (QLabel::text() == before && !fontChanges) return;
-  // Waiting for the window, the label shares a pass that repaints the video
-  // beneath it whole: a smaller region would save nothing there.
-  if (waits) {
-    updateWithWindow(this, rect());
-    return;
-  }
-  update(known && showsLook(previous_.look) ? QRegion(kept_.inked | previous_.inked)
-                                            : QRegion(rect()));
+  const QRegion changed =
+      known && showsLook(previous_.look) ? QRegion(kept_.inked | previous_.inked) : QRegion(rect());
+  if (waits)
+    updateWithWindow(this, changed);
+  else
+    update(changed);
 }
 
 void Label::setTextColor(Color color) {

@@ -309,11 +309,15 @@ TEST(Label, ANewTextRepaintsWithTheWindowsNextRepaint) {
     int passes = 0;
     int labelPaints = 0;
     int videoPaints = 0;
+    QRect labelPainted;
     QObject* label = nullptr;
     QObject* video = nullptr;
     bool eventFilter(QObject* o, QEvent* e) override {
       if (e->type() == QEvent::UpdateRequest) passes++;
-      if (e->type() == QEvent::Paint && o == label) labelPaints++;
+      if (e->type() == QEvent::Paint && o == label) {
+        labelPaints++;
+        labelPainted = static_cast<QPaintEvent*>(e)->region().boundingRect();
+      }
       if (e->type() == QEvent::Paint && o == video) videoPaints++;
       return false;
     }
@@ -359,6 +363,9 @@ TEST(Label, ANewTextRepaintsWithTheWindowsNextRepaint) {
   EXPECT_EQ(counts.labelPaints, 2) << "no frame came: it repaints alone";
   EXPECT_EQ(counts.passes, 2);
   EXPECT_EQ(counts.videoPaints, 1);
+  // Back to a text it showed: only where either text lies, not what lies
+  // beneath the label's whole width (a toast strip reaches past the video).
+  EXPECT_LT(counts.labelPainted.width(), label.width() / 2);
 }
 
 TEST(View, PaintsItsBackgroundCornerRadiusAndBorder) {
