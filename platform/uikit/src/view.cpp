@@ -12,7 +12,6 @@
 #include "foundation/queue.h"
 #include "foundation/timer.h"
 #include "kit_internal.h"
-#include "nex/nexclock.h"
 #include "uikit/controls.h"
 #include "uikit/main_thread.h"
 #include "uikit/tracking.h"
@@ -64,12 +63,9 @@ class WindowRepaints : public QObject {
         return;
       }
     }
-    if (waiting_.empty()) {
-      const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(kWindowRepaintWait);
-      dueNs_ = nex::CurrentClock().MonotonicNs() + wait.count();
-    }
+    // The first one waiting sets the time for all: its whole wait.
+    if (waiting_.empty()) arm();
     waiting_.push_back({widget, region});
-    if (!timer_) arm(kWindowRepaintWait);
   }
 
   bool eventFilter(QObject*, QEvent* event) override {
@@ -93,10 +89,10 @@ class WindowRepaints : public QObject {
 
   explicit WindowRepaints(QWidget* window) { window->installEventFilter(this); }
 
-  void arm(std::chrono::nanoseconds in) {
+  void arm() {
     QPointer<WindowRepaints> self(this);
     timer_ = foundation::Timer::schedule(
-        foundation::Queue::main(), in, false,
+        foundation::Queue::main(), kWindowRepaintWait, false,
         [self](foundation::Timer&) {
           if (self) self->fired();
         },
@@ -105,12 +101,7 @@ class WindowRepaints : public QObject {
 
   void fired() {
     timer_.reset();
-    if (waiting_.empty()) return;
-    const uint64_t now = nex::CurrentClock().MonotonicNs();
-    if (now < dueNs_)
-      arm(std::chrono::nanoseconds(dueNs_ - now));
-    else
-      markAll();
+    markAll();
   }
 
   void markAll() {
@@ -121,7 +112,7 @@ class WindowRepaints : public QObject {
   }
 
   std::vector<Waiting> waiting_;
-  uint64_t dueNs_ = 0;  // the first waiting one's latest repaint, on the clock
+  // Armed while some wait, for the first one's latest repaint.
   std::shared_ptr<foundation::Timer> timer_;
 };
 

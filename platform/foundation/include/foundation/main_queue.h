@@ -23,8 +23,9 @@ void bindToCurrentThread();
 // queued, a timer deadline moved earlier, or the clock was moved by command.
 // A deadline armed by a block that drain runs wakes nothing: the driver reads
 // nextDeadlineNs after each drain, and before it waits (a block may run a
-// nested loop). Calls are coalesced until the next drain. An empty handler removes it; the handler must not block, and
-// once setWakeHandler returns the previous one is never called again.
+// nested loop). Calls are coalesced until the next drain. An empty handler
+// removes it; the handler must not block, and once setWakeHandler returns the
+// previous one is never called again.
 void setWakeHandler(std::function<void()> handler);
 
 // REQUIRES: the main thread. Runs the waiting runOnMainThreadAndWait calls,
