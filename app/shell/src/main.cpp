@@ -224,6 +224,15 @@ int main(int argc, char** argv) {
   // after meeting. Set before any thread starts; the environment's setting
   // wins.
   if (getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 2);
+  // The threads' arena gives the free top of its heap back only above the
+  // trim threshold, and malloc_trim never touches that top. Left to itself
+  // the threshold follows the largest mapped block freed, up to 64 MB: one
+  // run in two kept some 40 MB free there after ten meetings. Fixed, the
+  // top goes back past 4 MB; blocks up to 32 MB, where the mapping
+  // threshold would have climbed, still come from the heaps rather than a
+  // mapping each.
+  if (getenv("MALLOC_TRIM_THRESHOLD_") == nullptr) mallopt(M_TRIM_THRESHOLD, 4 << 20);
+  if (getenv("MALLOC_MMAP_THRESHOLD_") == nullptr) mallopt(M_MMAP_THRESHOLD, 32 << 20);
   // Line by line, so a reader of a pipe sees each line as it is printed.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
