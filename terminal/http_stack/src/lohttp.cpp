@@ -53,9 +53,10 @@ std::string Quoted(const std::string& v) {
 // SHA-256 a quoted opaque would open A1 with the quotes. A reader takes a
 // bare value up to the next blank or comma, so a server's value holding
 // one (or a quote, or opening with "=", which runs into the name) could
-// end early and add parameters of its own: only such a value is quoted.
+// end early and add parameters of its own: only such a value is quoted, and
+// an empty one, which bare would read as no value at all.
 bool ReadsAsOneValue(const std::string& v) {
-  if (!v.empty() && v[0] == '=') return false;
+  if (v.empty() || v[0] == '=') return false;
   for (const unsigned char c : v)
     if (c <= 0x20 || c == 0x7f || c == ',' || c == '"') return false;
   return true;

@@ -421,6 +421,8 @@ TEST(DigestAuthorization, ValuesFromTheServerAreQuotedAndEscaped) {
       // Not a token but one value: bare, as the servers read it.
       {"opaque=\"b64/+x==\"", "opaque=b64/+x==, "},
       {"algorithm=\"MD5, realm=evil\"", "algorithm=\"MD5, realm=evil\""},
+      // Bare, nothing would stand between "=" and the next ",".
+      {"opaque=\"\"", "opaque=\"\", "},
   };
   for (const auto& r : kRows) {
     const std::string h = std::string("WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=auth, ") +

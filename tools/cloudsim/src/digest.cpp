@@ -35,13 +35,18 @@ const char* AlgorithmOf(DigestVariant v) {
   return "MD5";
 }
 
-// The items in the order the client writes them, and which it quotes.
+// The items in the order the client writes them, and which it quotes. The
+// challenge sends opaque quoted and the client echoes it bare: a server takes
+// either form (a quoted one without its quotes).
+enum class Quoting { kQuoted, kBare, kEither };
 constexpr struct {
   const char* name;
-  bool quoted;
+  Quoting quoting;
 } kAuthorizationItems[] = {
-    {"username", true},   {"realm", true}, {"nonce", true},  {"uri", true}, {"cnonce", true},
-    {"algorithm", false}, {"qop", false},  {"opaque", false}, {"nc", false}, {"response", true},
+    {"username", Quoting::kQuoted}, {"realm", Quoting::kQuoted},    {"nonce", Quoting::kQuoted},
+    {"uri", Quoting::kQuoted},      {"cnonce", Quoting::kQuoted},   {"algorithm", Quoting::kBare},
+    {"qop", Quoting::kBare},        {"opaque", Quoting::kEither},   {"nc", Quoting::kBare},
+    {"response", Quoting::kQuoted},
 };
 
 }  // namespace
@@ -58,16 +63,19 @@ bool ReadDigestAuthorization(const std::string& value, std::string* scheme,
   size_t at = space;
   bool first = true;
   for (const auto& item : kAuthorizationItems) {
-    const std::string opens =
-        std::string(first ? " " : ", ") + item.name + "=" + (item.quoted ? "\"" : "");
+    const std::string named = std::string(first ? " " : ", ") + item.name + "=";
     first = false;
+    bool quoted = item.quoting == Quoting::kQuoted;
+    if (item.quoting == Quoting::kEither)
+      quoted = value.compare(at + named.size(), 1, "\"") == 0;
+    const std::string opens = named + (quoted ? "\"" : "");
     if (value.compare(at, opens.size(), opens) != 0)
       return fail("no \"" + opens + "\" at " + std::to_string(at));
     at += opens.size();
-    const size_t end = value.find(item.quoted ? '"' : ',', at);
+    const size_t end = value.find(quoted ? '"' : ',', at);
     if (end == std::string::npos) return fail(std::string("no end of ") + item.name);
     (*params)[item.name] = value.substr(at, end - at);
-    at = item.quoted ? end + 1 : end;
+    at = quoted ? end + 1 : end;
   }
   if (at != value.size()) return fail("text after the response");
   return true;

@@ -23,7 +23,7 @@ struct Signed {
   std::string user = "alice";
   std::string password = "secret";
   std::string nonce;  // "" = the challenge's
-  bool quote_opaque = false;  // as RFC 7616 writes it, not the platform's format
+  bool quote_opaque = false;  // as RFC 7616 writes it; the program writes it bare
 };
 
 cloudsim::RecordedRequest SignedLogin(const std::string& challenge, ApsDigest digest,
@@ -80,6 +80,10 @@ TEST(ApsFake, ChecksEachDigestAlgorithmWithTheUriAsSent) {
     EXPECT_EQ(0u, ch.find(std::string(row.word) + " realm=\"aps\", ")) << ch;
     std::string why;
     EXPECT_TRUE(aps.DigestOk(SignedLogin(ch, d, Signed{}), &why)) << why;
+    // The challenge quotes opaque: an answer may echo it so.
+    EXPECT_TRUE(aps.DigestOk(SignedLogin(ch, d, Signed{"", "00000001", "alice", "secret", "", true}),
+                             &why))
+        << why;
     struct Bad {
       Signed s;
       const char* what;
@@ -90,7 +94,6 @@ TEST(ApsFake, ChecksEachDigestAlgorithmWithTheUriAsSent) {
         {{"", "00000001", "alice", "wrong", ""}, "wrong password"},
         {{"", "00000001", "alice", "secret", "feedfeed"}, "nonce never issued"},
         {{"", "00000001", "bob", "secret", ""}, "unknown user"},
-        {{"", "00000001", "alice", "secret", "", true}, "opaque quoted"},
     };
     for (const Bad& b : bad) {
       EXPECT_FALSE(aps.DigestOk(SignedLogin(ch, d, b.s), &why)) << b.what;

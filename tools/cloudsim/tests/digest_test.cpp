@@ -143,8 +143,6 @@ TEST(DigestTest, AcceptsCorrectAnswersAndRefusesEachWrongPart) {
       {"realm", [](Answer& a, const DigestOptions&) { a.realm = "other"; }},
       {"nonce", [](Answer& a, const DigestOptions&) { a.nonce = "feedfeed"; }},
       {"opaque", [](Answer& a, const DigestOptions&) { a.opaque = "changed"; }},
-      // Read literally, the quotes are part of the value.
-      {"opaque quoted", [](Answer& a, const DigestOptions&) { a.opaque = "\"" + a.opaque + "\""; }},
       {"scheme",
        [](Answer& a, const DigestOptions& o) {
          a.scheme = o.scheme == "Digest" ? "Digest_SM3" : "Digest";
@@ -161,6 +159,12 @@ TEST(DigestTest, AcceptsCorrectAnswersAndRefusesEachWrongPart) {
     EXPECT_TRUE(ok.ok) << v.name << ": " << ok.reason;
     EXPECT_EQ(ok.params["uri"], "/api/v1/system/digest_login");
     EXPECT_EQ(ok.params["nc"], "00000001");
+    // opaque echoed quoted, as the challenge sent it, reads without its quotes.
+    Answer quoted = good;
+    quoted.opaque = "\"" + good.opaque + "\"";
+    DigestVerdict q = checker.Check(Request("POST", Authorization(quoted, v.options.variant)));
+    EXPECT_TRUE(q.ok) << v.name << ": " << q.reason;
+    EXPECT_EQ(q.params["opaque"], good.opaque);
 
     for (const auto& b : breakages) {
       Answer bad = good;

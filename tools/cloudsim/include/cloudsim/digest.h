@@ -73,8 +73,9 @@ struct DigestVerdict {
 //   algorithm=.., qop=.., opaque=.., nc=.., response=".."
 // (one line, ", " between the items): a quoted value runs to the next '"'
 // and is taken as it stands (no unescaping), a bare one to the next ','.
-// So a value quoted where the format has it bare keeps its quotes. False,
-// with why, when the text departs from the format.
+// So a value quoted where the format has it bare keeps its quotes, except
+// opaque, taken bare or quoted as the challenge sent it. False, with why,
+// when the text departs from the format.
 bool ReadDigestAuthorization(const std::string& value, std::string* scheme,
                              std::map<std::string, std::string>* params, std::string* why);
 
