@@ -107,7 +107,8 @@ program_checks() {
   local entry=$prefix/share/applications/$id.desktop
   local metainfo=$prefix/share/metainfo/$id.metainfo.xml
   desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
-  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli refuses the metainfo"
+  appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli refuses the metainfo"
+  appstream-util validate --nonet "$metainfo" || fail "appstream-util refuses the metainfo"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch the entry"
   grep -qx "Name=Nimbo_Qen_Mac" "$entry" || fail "the entry has no name"
