@@ -6,6 +6,9 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <sstream>
@@ -88,6 +91,18 @@ inline std::string RandomUuidText() {
   const std::string u = RandomText(32, "0123456789abcdef");
   return u.substr(0, 8) + "-" + u.substr(8, 4) + "-" + u.substr(12, 4) + "-" + u.substr(16, 4) +
          "-" + u.substr(20, 12);
+}
+
+// A new folder "<name>.XXXXXX" under $TMPDIR (or /tmp); throws when none
+// can be made.
+inline std::string MakeTempFolder(const std::string& name) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name +
+                        ".XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("cannot make a folder " + pattern);
+  return buf.data();
 }
 
 }  // namespace cloudsim::detail

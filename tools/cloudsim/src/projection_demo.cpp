@@ -60,9 +60,7 @@ struct ProjectionDemo::Impl {
     o.devices[code] = "{\"success\":true,\"ip\":\"127.0.0.1\"}";
     lookup = std::make_unique<ProjectionLookupFake>(platform, o);
 
-    char folder[] = "/tmp/cloudsim-projection.XXXXXX";
-    if (mkdtemp(folder) == nullptr) throw std::runtime_error("no folder for the box script");
-    dir = folder;
+    dir = detail::MakeTempFolder("cloudsim-projection");
     script = dir + "/p2p_script.txt";
     std::ofstream out(script, std::ios::binary);
     out << "# the box: peer-to-peer accepted, then a cloud meeting\n"

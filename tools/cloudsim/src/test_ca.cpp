@@ -15,6 +15,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "fake_util.h"
+
 namespace cloudsim {
 
 namespace {
@@ -115,13 +117,11 @@ struct TestCa::Authority {
 };
 
 TestCa::TestCa() {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/cloudsim-ca-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) Fail("cannot make a temporary directory");
-  dir_ = buf.data();
+  try {
+    dir_ = detail::MakeTempFolder("cloudsim-ca");
+  } catch (const std::runtime_error& e) {
+    Fail(e.what());
+  }
   try {
     ca_ = new Authority;
     ca_->key = NewKey();

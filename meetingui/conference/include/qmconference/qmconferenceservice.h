@@ -316,7 +316,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::weak_ptr<qmrtc::QMRTCMediaConnectionEventDelegate> mediaEventDelegate() const;
   std::weak_ptr<qmrtc::QMRTCMediaStreamDelegate> mediaStreamDelegate() const;
 
-  // The engine's own state: the Parts of the service read and write these
+  // The engine's own state: the service's source files read and write these
   // (the views only read those the protocol offers). Main thread only.
   bool multiProjectorReceive() const override { return multiProjectorReceive_; }
   void setMultiProjectorReceive(bool v) { multiProjectorReceive_ = v; }
