@@ -9,7 +9,8 @@
 #            the installed program, its version and an installed icon.
 #            The entry and the AppStream metainfo pass Debian's validators,
 #            and the entry starts the program through PATH from a moved
-#            prefix.
+#            prefix. No installed file holds the build or source folder
+#            outside the binaries' debug information.
 #   exports: every installed library has a versioned SONAME and exports
 #            none of an outside library's names; each exported C function
 #            or datum is declared in an installed header.
@@ -145,6 +146,24 @@ program_checks() {
     fail "the entry's Exec fails from the moved prefix"
   [[ $version =~ ^Nimbo_Qen_Mac\ V ]] || fail "from the moved prefix --version printed \"$version\""
   mv "$moved" "$prefix"
+
+  # No build or source folder in an installed file, outside the binaries'
+  # debug information.
+  local file copy folder
+  mkdir -p "$work/stripped"
+  while IFS= read -r -d '' file; do
+    copy=$file
+    if [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ]; then
+      copy=$work/stripped/$(basename "$file")
+      objcopy --strip-debug "$file" "$copy" || fail "objcopy cannot read $file"
+    fi
+    for folder in "$(cd "$build" && pwd -P)" "$(cd "$source" && pwd -P)" "$(cd "$build" && pwd)" "$(cd "$source" && pwd)"; do
+      if grep -qF -- "$folder" "$copy"; then
+        fail "${file#"$prefix"/} holds the path $folder: $(grep -aoF -- "$folder" "$copy" | head -1)$(strings -n 8 "$copy" | grep -F -- "$folder" | head -2 | tr '\n' ' ')"
+      fi
+    done
+    [ "$copy" = "$file" ] || rm -f "$copy"
+  done < <(find "$prefix" -type f -print0)
 
   # LorisAI's pkg-config variable names its installed model.
   [ "$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --variable=model LorisAI)" -ef \

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <new>
 #include <utility>
@@ -111,11 +112,13 @@ std::string LoadedFrom() {
   return Parent(file);
 }
 
-bool IsUnder(const std::string& path, const char* root) {
-  char resolved[PATH_MAX];
-  if (realpath(root, resolved) == nullptr) return false;
-  const size_t len = strlen(resolved);
-  return path.compare(0, len, resolved) == 0 && path.size() > len && path[len] == '/';
+// In the build tree the build writes, beside this library, a file naming
+// the segmentation library's build folder; an install has none.
+std::string BuildTreeEffectsFolder(const std::string& lib) {
+  std::ifstream in(lib + "/" RTC_BUILD_TREE_FILE);
+  std::string line;
+  if (!in || !std::getline(in, line) || line.empty() || line[0] != '/') return {};
+  return line;
 }
 
 // Why a background picture cannot be used, or empty when it can.
@@ -160,9 +163,9 @@ Place Where() {
     return {std::string(folder) + "/" + kLibraryName, std::string(folder) + "/" + RTC_LORIS_MODEL_NAME};
   }
   const std::string lib = LoadedFrom();
-  if (!lib.empty() && IsUnder(lib, RTC_BUILD_ROOT)) {
-    return {std::string(RTC_LORIS_BUILD_DIR) + "/" + kLibraryName,
-            std::string(RTC_LORIS_BUILD_DIR) + "/" + RTC_LORIS_MODEL_NAME};
+  if (const std::string tree = lib.empty() ? std::string() : BuildTreeEffectsFolder(lib);
+      !tree.empty()) {
+    return {tree + "/" + kLibraryName, tree + "/" + RTC_LORIS_MODEL_NAME};
   }
   const std::filesystem::path base(lib);
   return {(base / kLibraryName).string(),

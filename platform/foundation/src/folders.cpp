@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -56,11 +57,14 @@ std::string loadedFrom() {
   return std::filesystem::path(file).parent_path().string();
 }
 
-bool isUnder(const std::string& path, const char* root) {
-  char resolved[PATH_MAX];
-  if (realpath(root, resolved) == nullptr) return false;
-  const size_t len = strlen(resolved);
-  return path.compare(0, len, resolved) == 0 && path.size() > len && path[len] == '/';
+// In the build tree the build writes, beside this library, a file naming
+// the source tree, whose data the tests and `make run` read; an install has
+// none, so no build or source path is compiled into the library.
+std::string buildTreeDataRoot(const std::string& lib) {
+  std::ifstream in(lib + "/" FOUNDATION_BUILD_TREE_FILE);
+  std::string line;
+  if (!in || !std::getline(in, line) || line.empty() || line[0] != '/') return std::string();
+  return stripSlashes(line);
 }
 
 }  // namespace
@@ -95,7 +99,7 @@ std::string programDataRoot(const EnvLookup& env) {
   if (dir != nullptr && dir[0] == '/') return stripSlashes(dir);
   const std::string lib = loadedFrom();
   if (lib.empty()) return std::string();
-  if (isUnder(lib, FOUNDATION_BUILD_ROOT)) return std::string(FOUNDATION_SOURCE_ROOT);
+  if (std::string tree = buildTreeDataRoot(lib); !tree.empty()) return tree;
   // Installed: the data folder stands where the install put it, seen from
   // the library folder, wherever the prefix was moved.
   return (std::filesystem::path(lib) / FOUNDATION_DATA_FROM_LIBDIR).lexically_normal().string();
