@@ -10,9 +10,11 @@ SANITIZE ?=
 CTEST_ARGS ?=
 # CI builds with WERROR=ON: warnings in our own code fail the build.
 WERROR ?= OFF
-# Debug information of every target in RelWithDebInfo (empty: -g); CI builds
-# with -g1, line tables only, the same machine code in less compile time.
-DEBUG_LEVEL ?=
+# Debug information of every target in RelWithDebInfo: -g1, line tables only
+# (backtraces and the sanitizers' reports name file and line), the same
+# machine code as -g in less compile time and half the disk; DEBUG_LEVEL=
+# (empty) gives the build type's full -g for a debugger.
+DEBUG_LEVEL ?= -g1
 
 ifeq ($(strip $(SANITIZE)),)
 BUILD_DIR ?= build
