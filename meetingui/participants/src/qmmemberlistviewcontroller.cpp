@@ -313,7 +313,10 @@ void QMMemberListViewController::reloadTableViewForMemberUpdate() {
   online_.clear();
   online_.reserve(masters_.size() + participants_.size() + 1);
   if (conferenceManager_) {
-    if (Feed self = conferenceManager_->publisher()) online_.push_back(std::move(self));
+    // The user's record before the join marks it the user's.
+    Feed self = conferenceManager_->publisher();
+    if (!self) self = conferenceManager_->clientWithUUID(conferenceManager_->uuid());
+    if (self) online_.push_back(std::move(self));
   }
   online_.insert(online_.end(), masters_.begin(), masters_.end());
   online_.insert(online_.end(), participants_.begin(), participants_.end());
