@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -160,20 +161,25 @@ TEST(RunMultiProjector, WithoutADesktopTheHostHasTheRunsBusAndCtrlCLeavesNothing
   ASSERT_EQ(symlink(MP_HOST_PATH, (dir + "/build/meetingui/QenMeetingUISDK_multiprojector_host").c_str()), 0);
   ASSERT_EQ(symlink(MP_CLOUDSIM_PATH, (dir + "/build/tools/cloudsim/cloudsim").c_str()), 0);
   const std::string mark = "RUN_MP_TEST_MARK=" + std::to_string(getpid());
+  std::vector<std::string> env = {"HOME=" + dir, "XDG_STATE_HOME=" + dir + "/state",
+                                  "TMPDIR=" + dir + "/tmp", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", mark};
+  // libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
+  // which is allowed; AddressSanitizer's strict string checks would stop
+  // the host there.
+  if (const char* asan = getenv("ASAN_OPTIONS"))
+    env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
   Program run;
   // Its own session and process group, as a terminal's foreground job.
-  ASSERT_TRUE(run.Start({"HOME=" + dir, "XDG_STATE_HOME=" + dir + "/state", "TMPDIR=" + dir + "/tmp",
-                         "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", mark},
-                        "/usr/bin/setsid", {MP_RUN_SCRIPT_PATH, dir + "/build", "sender"}));
+  ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {MP_RUN_SCRIPT_PATH, dir + "/build", "sender"}));
   ASSERT_TRUE(run.output.WaitFor("multiprojector host: window shown, sender with audio", 60000))
       << run.output.All();
   std::string bus;
   for (const std::string& p : nimbotest::MarkedProcesses(mark)) {
     EXPECT_EQ(p.find("dbus-launch"), std::string::npos) << p;
     if (p.find("QenMeetingUISDK_multiprojector_host") == std::string::npos) continue;
-    const std::string env = nimbotest::ReadFile("/proc/" + p.substr(0, p.find(' ')) + "/environ");
-    const size_t at = env.find("DBUS_SESSION_BUS_ADDRESS=");
-    if (at != std::string::npos) bus = env.substr(at, env.find('\0', at) - at);
+    const std::string vars = nimbotest::ReadFile("/proc/" + p.substr(0, p.find(' ')) + "/environ");
+    const size_t at = vars.find("DBUS_SESSION_BUS_ADDRESS=");
+    if (at != std::string::npos) bus = vars.substr(at, vars.find('\0', at) - at);
   }
   EXPECT_EQ(bus.rfind("DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/tmp/nimbo-mp.", 0), 0u) << bus;
 
