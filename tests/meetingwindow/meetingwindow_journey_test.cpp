@@ -251,7 +251,8 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   const json kCameraOn = {{"callState", {{"hasVideo", 1}}}};
   const json list = {{"memberList", json::array({registrydoubles::member(kMember, 1, 1),
                                                  registrydoubles::member("P1", 1, 1, kCameraOn),
-                                                 registrydoubles::member("P2", 1, 1, kCameraOn)})},
+                                                 registrydoubles::member("P2", 1, 1, kCameraOn),
+                                                 registrydoubles::member("P3", 1, 1)})},
                      {"roomList", json::array()}};
   signalling_->PushEvent(22, "", list.dump());
   auto service = window_->conferenceManager();
@@ -294,6 +295,19 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
   ASSERT_TRUE(until([&] { return !layout_->isFullScreen(); }));
   EXPECT_EQ(windowtest::designFrame(layout_->bigVideoView),
             QMMeetingLayoutViewController::kWindowedBigView);
+
+  // A member without a camera pinned to the main view: a picture in the
+  // avatar's place, not an empty circle.
+  const auto cameraless = service->clientWithUUID(std::string("P3"));
+  ASSERT_TRUE(cameraless);
+  service->lockClientFeed(cameraless);
+  ASSERT_TRUE(until([&] {
+    return layout_->bigVideoView->client() && layout_->bigVideoView->client()->uuid == "P3";
+  }));
+  QMMeetingBigView* big = layout_->bigVideoView;
+  ASSERT_TRUE(until([&] { return big->avatarImageView->isVisible(); }));
+  EXPECT_FALSE(big->avatarImageView->image().isNull());
+  shot(window_->window(), "meeting window member without video");
 
   // The header's close starts the hub's leave: its dialog's leave ends the
   // meeting, the host hears finish 0 and the window closes.

@@ -6,6 +6,7 @@
 // meeting API.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,120 @@ TEST_F(MembersJourney, AnInternalUserMutesAndHangsUpMembersOverTheHttpApi) {
   ASSERT_TRUE(until([&] { return rowOf("O2") < 0 && list_->offlineParticipants().size() == 1; }));
   EXPECT_EQ(list_->offlineParticipants()[0]->uuid, "O2");
   EXPECT_TRUE(signalling_->Messages("hangup").empty());
+}
+
+TEST_F(MembersJourney, AnInternalUsersCallAllRingsTheAbsentMembersAndNeverTheUser) {
+  cloudsim::MeetingDirectory directory;
+  directory.Attach(*api_, signalling_.get());
+  const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
+  start(true, [&](QMSDKMeetingConfigInternal& c) { c.setMeetingDomain(domain); });
+  ASSERT_TRUE(untilJoined());
+  ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
+  window_ = std::make_unique<uikit::Window>(uikit::Size{300, 560});
+  window_->setTitle("Members");
+  list_ = std::make_unique<QMMemberListViewController>(service_, [] {}, nullptr, [](int64_t) {});
+  window_->setContentViewController(list_.get());
+  window_->makeKeyAndOrderFront();
+
+  // The meeting's roster: the user's own record, which the list does not
+  // mark online, a second record of the user's employee id, two members who
+  // have not come and one who has.
+  const json list = {
+      {"memberList",
+       json::array({member(kMember, 1, 0,
+                           {{"displayName", "Me"}, {"empId", "1024"}, {"extensionPhone", "8000"}}),
+                    member("ME2", 1, 0,
+                           {{"displayName", "Me"}, {"empId", "1024"}, {"cellPhone", "13800000001"}}),
+                    member("A1", 1, 0,
+                           {{"displayName", "Ann"}, {"empId", "2001"}, {"extensionPhone", "8001"}}),
+                    member("A2", 1, 0,
+                           {{"displayName", "Abe"}, {"empId", "2002"}, {"cellPhone", "13800000002"}}),
+                    member("O1", 1, 1, {{"displayName", "Olga"}, {"extensionPhone", "8003"}})})},
+      {"roomList", json::array()}};
+  signalling_->PushEvent(22, "", list.dump());
+  const auto offline = [&] {
+    std::vector<std::string> out;
+    for (const auto& f : list_->offlineParticipants()) out.push_back(f->uuid);
+    return out;
+  };
+  ASSERT_TRUE(until([&] { return offline().size() == 2 && rows().size() == 2; }))
+      << offline().size() << " " << rows().size();
+  EXPECT_EQ(offline(), (std::vector<std::string>{"A1", "A2"}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{kMember, "O1"}));
+  // The user's own row is a row of someone in the meeting: its microphone,
+  // no call buttons, "(me)" under the name.
+  QMMemberCellView* own = list_->onlineTableView()->rowView(0);
+  EXPECT_TRUE(own->microphoneView()->isVisibleTo(own));
+  EXPECT_FALSE(own->callBackView()->isVisibleTo(own));
+  EXPECT_FALSE(own->callStaffBackView()->isVisibleTo(own));
+  EXPECT_FALSE(own->name()->geometry().intersects(own->desc()->geometry()));
+  shot(window_->window(), "member list internal");
+
+  // Call all rings the two absent members; a row's call after it shows
+  // that nothing else went out before.
+  list_->callAllButtonPressed();
+  pressLastDialog();
+  list_->callStaffButtonPressed(1);
+  const std::string path = "/conference/api/callMeetingMember";
+  ASSERT_TRUE(api_->WaitForCalls(path, 3, std::chrono::milliseconds(kWaitMs)));
+  std::multiset<std::string> called;
+  for (const cloudsim::MeetingApiCall& c : api_->CallsTo(path)) {
+    EXPECT_TRUE(c.accepted()) << c.problem;
+    called.insert(cloudsim::FindParam(c.params, "member_uuid").value_or("") + " " +
+                  cloudsim::FindParam(c.params, "callnumber").value_or(""));
+  }
+  EXPECT_EQ(called, (std::multiset<std::string>{"A1 8001", "A2 13800000002", "A2 13800000002"}));
+}
+
+TEST_F(MembersJourney, ARemovalAskedTwiceIsConfirmedOnceAndSendsOneHangup) {
+  start(false);
+  ASSERT_TRUE(untilJoined());
+  ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
+  window_ = std::make_unique<uikit::Window>(uikit::Size{300, 560});
+  list_ = std::make_unique<QMMemberListViewController>(service_, [] {}, nullptr, [](int64_t) {});
+  window_->setContentViewController(list_.get());
+  window_->makeKeyAndOrderFront();
+  const json list = {{"memberList", json::array({member(kMember, 1, 1, {{"displayName", "Me"}}),
+                                                 member("B1", 1, 1, {{"displayName", "Bob Berg"}}),
+                                                 member("O2", 1, 1, {{"displayName", "Otto"}})})},
+                     {"roomList", json::array()}};
+  signalling_->PushEvent(22, "", list.dump());
+  ASSERT_TRUE(until([&] { return rows().size() == 3; })) << rows().size();
+  auto* controls = dynamic_cast<QMMeetingMemberControlViewController*>(
+      QMPopoverViewManager::sharedInstance()->meetingMemberControlViewController());
+  ASSERT_NE(controls, nullptr);
+  const auto hangups = [&] {
+    std::vector<std::string> out;
+    for (const auto& m : signalling_->Messages("hangup"))
+      out.push_back(json::parse(m.body_json).value("memberUuid", ""));
+    return out;
+  };
+
+  // The row's hang-up, then the row's more menu and its hang-up, then the
+  // row's again, all while the first confirmation is up: one confirmation.
+  const size_t before = services_->dialogCount();
+  list_->hangupButtonPressed(rowOf("B1"));
+  ASSERT_EQ(services_->dialogCount(), before + 1);
+  list_->itemMoreButtonPressed(rowOf("B1"));
+  ASSERT_TRUE(until([&] { return controls->client() && controls->client()->uuid == "B1"; }));
+  controls->hangUpButton();
+  list_->hangupButtonPressed(rowOf("B1"));
+  EXPECT_EQ(services_->dialogCount(), before + 1);
+  // Another member's removal has a confirmation of its own; cancelled, it
+  // can be asked again.
+  list_->hangupButtonPressed(rowOf("O2"));
+  ASSERT_EQ(services_->dialogCount(), before + 2);
+  ASSERT_TRUE(services_->pressDialogButton(before + 1, QMRecordingServices::kSecondButton));
+  list_->hangupButtonPressed(rowOf("O2"));
+  ASSERT_EQ(services_->dialogCount(), before + 3);
+
+  // Bob's confirmation sends one hang-up; Otto's, sent after it on the same
+  // channel, shows that no second one for Bob went out in between.
+  ASSERT_TRUE(services_->pressDialogButton(before, QMRecordingServices::kFirstButton));
+  ASSERT_TRUE(until([&] { return rowOf("B1") < 0; }));
+  ASSERT_TRUE(services_->pressDialogButton(before + 2, QMRecordingServices::kFirstButton));
+  ASSERT_TRUE(signalling_->WaitForMessages("hangup", 2, std::chrono::milliseconds(kWaitMs)));
+  EXPECT_EQ(hangups(), (std::vector<std::string>{"B1", "O2"}));
 }
 
 }  // namespace

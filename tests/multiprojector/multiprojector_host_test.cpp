@@ -4,18 +4,25 @@
 // joined (its room channel registered, its media created), SIGINT makes the
 // host save its window, post "StopShareFromJS" and quit on the library's
 // close notice; the media side saw the leave, and no key reached the output.
+// The run script without a desktop gives the host a bus of its own and
+// leaves nothing behind after Ctrl-C.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cloudsim_control.h"
+#include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
+#include "nimbotest/processes.h"
 #include "nimbotest/temp_dir.h"
 #include "program_util.h"
 
@@ -132,5 +139,61 @@ TEST_P(HostDemo, JoinsThenPostsTheStopOnSigintAndQuitsOnTheCloseNotice) {
 
 INSTANTIATE_TEST_SUITE_P(Roles, HostDemo, ::testing::Values("sender", "receiver"),
                          [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
+
+bool Installed(const char* program) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+    if (access((std::string(dir) + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// `make run WHAT=multiprojector` without a desktop: the host gets the run's
+// own session bus (no library starts one of its own behind it), and Ctrl-C
+// on the terminal ends the run with nothing it started left.
+TEST(RunMultiProjector, WithoutADesktopTheHostHasTheRunsBusAndCtrlCLeavesNothing) {
+  for (const char* needed : {"Xvfb", "dbus-daemon", "setsid"})
+    if (!Installed(needed)) GTEST_SKIP() << needed << " is not installed";
+  nimbotest::TempDir tmp("run-multiprojector");
+  ASSERT_TRUE(tmp.ok());
+  const std::string dir = tmp.path();
+  // A build folder as the script expects it.
+  for (const char* sub : {"/build", "/build/meetingui", "/build/tools", "/build/tools/cloudsim", "/tmp"})
+    ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0) << sub;
+  ASSERT_EQ(symlink(MP_HOST_PATH, (dir + "/build/meetingui/QenMeetingUISDK_multiprojector_host").c_str()), 0);
+  ASSERT_EQ(symlink(MP_CLOUDSIM_PATH, (dir + "/build/tools/cloudsim/cloudsim").c_str()), 0);
+  const std::string mark = "RUN_MP_TEST_MARK=" + std::to_string(getpid());
+  std::vector<std::string> env = {"HOME=" + dir, "XDG_STATE_HOME=" + dir + "/state",
+                                  "TMPDIR=" + dir + "/tmp", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", mark};
+  // libxkbcommon-x11 hands strndup buffers that are not NUL-terminated,
+  // which is allowed; AddressSanitizer's strict string checks would stop
+  // the host there.
+  if (const char* asan = getenv("ASAN_OPTIONS"))
+    env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
+  Program run;
+  // Its own session and process group, as a terminal's foreground job.
+  ASSERT_TRUE(run.Start(env, "/usr/bin/setsid", {MP_RUN_SCRIPT_PATH, dir + "/build", "sender"}));
+  ASSERT_TRUE(run.output.WaitFor("multiprojector host: window shown, sender with audio", 60000))
+      << run.output.All();
+  std::string bus;
+  for (const std::string& p : nimbotest::MarkedProcesses(mark)) {
+    EXPECT_EQ(p.find("dbus-launch"), std::string::npos) << p;
+    if (p.find("QenMeetingUISDK_multiprojector_host") == std::string::npos) continue;
+    const std::string vars = nimbotest::ReadFile("/proc/" + p.substr(0, p.find(' ')) + "/environ");
+    const size_t at = vars.find("DBUS_SESSION_BUS_ADDRESS=");
+    if (at != std::string::npos) bus = vars.substr(at, vars.find('\0', at) - at);
+  }
+  EXPECT_EQ(bus.rfind("DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/tmp/nimbo-mp.", 0), 0u) << bus;
+
+  kill(-run.pid(), SIGINT);
+  EXPECT_EQ(run.Wait(60000), 0) << run.output.All();
+  std::vector<std::string> left;
+  const bool none = nimbotest::Eventually(
+      [&] {
+        left = nimbotest::MarkedProcesses(mark);
+        return left.empty();
+      },
+      30000);
+  EXPECT_TRUE(none) << "still running:\n" << nimbotest::Lines(left) << run.output.All();
+  for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
+}
 
 }  // namespace

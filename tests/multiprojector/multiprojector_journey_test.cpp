@@ -125,6 +125,18 @@ TEST_F(ProjectionJourney, ASenderInvitesTakesOverCallsAndEndsTheProjection) {
   ASSERT_TRUE(until([&] { return c->window()->height() == 482; }));
   EXPECT_EQ(c->window()->geometry().top(), top.top());
   shot(c->window(), "sharing bar member panel");
+  // Escape closes it as it closes a popover (the tip's first, while it is
+  // up); the button opens it again.
+  if (tips->currentPopover()->isShown()) {
+    uikittest::pressKey(view->memberPanel, Qt::Key_Escape);
+    ASSERT_FALSE(tips->currentPopover()->isShown());
+    EXPECT_EQ(c->window()->height(), 482);
+  }
+  uikittest::pressKey(view->memberPanel, Qt::Key_Escape);
+  ASSERT_TRUE(until([&] { return c->window()->height() == 54; }));
+  shot(c->window(), "sharing bar member panel closed by escape");
+  view->memberViewButton->click();
+  ASSERT_TRUE(until([&] { return c->window()->height() == 482; }));
 
   // 3. Invite a free and a busy room; the busy one is offered for take-over.
   projection_.SetBusy("3002", "-20");

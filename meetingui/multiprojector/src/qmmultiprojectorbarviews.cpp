@@ -1,6 +1,7 @@
 #include "qmmultiprojector/qmmultiprojectorbarviews.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -513,6 +514,11 @@ QMMultiProjectorViewBarWidget::QMMultiProjectorViewBarWidget(QMMultiProjectorVie
 
   bar_.setTipsAnchor(showTipsButton);
   bar_.setChangeHandler([this] { refresh(); });
+  escape_ = std::make_unique<uikit::KeyDownMonitor>([this](const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Escape || bar_.memberViewHidden()) return true;
+    bar_.hiddenMemberView();
+    return false;
+  });
   refresh();
 }
 

@@ -251,13 +251,19 @@ void QMMemberCellView::showHostBadge() {
   ownRoundView_->setHidden(!(service && QMMemberIsMaster(*service, client_->uuid)));
 }
 
+// The user is in the meeting whatever its record says: an internal meeting's
+// list may never mark it online.
+bool QMMemberCellView::shownOnline() const {
+  return client_ && (client_->isOnline() || client_->isPublisher);
+}
+
 void QMMemberCellView::mouseExited() {
   if (!client_) return;
   QMFeedClient& c = *client_;
   setBackgroundColor(hex("#292929"));
   showPicture();
-  showControlsOf(c.isOnline(), false);
-  if (c.isOnline()) {
+  showControlsOf(shownOnline(), false);
+  if (shownOnline()) {
     hangupBackView_->hide();
     name_->setStringValue(QMShortName(c.display(), QMNamePlace::kRowNormal));
     const bool twoLines = c.isPublisher || isRequestForMasterMode_;
@@ -293,8 +299,8 @@ void QMMemberCellView::mouseEntered() {
   else
     setMicrophoneImage(mayControl ? "conf_member_mic_normal_host" : "conf_member_mic_normal");
   setBackgroundColor(hex("#363636", 0.8));
-  showControlsOf(c.isOnline(), true);
-  if (c.isOnline()) {
+  showControlsOf(shownOnline(), true);
+  if (shownOnline()) {
     hangupBackView_->show();
     name_->setStringValue(QMShortName(c.display(), QMNamePlace::kRowHover));
     name_->setToolTip(QString::fromStdString(c.display()));

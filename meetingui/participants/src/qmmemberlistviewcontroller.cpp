@@ -209,9 +209,10 @@ void QMMemberListViewController::fileMembers(const Feeds& clients) {
       QMLogWarn(kLog, "an entry of the member update is no feed");
       continue;
     }
-    if (c->isPublisher) {
-      // The join may file the user's record before marking it the user's;
-      // the user has a row of its own and is never "not joined".
+    if (c->isPublisher || (conferenceManager_ && QMIsOwnRecord(*conferenceManager_, *c))) {
+      // The join files the user's record before marking it the user's, and
+      // an internal meeting's list may never mark it online: the user has a
+      // row of its own and is never "not joined".
       removeFrom(masters_, mastersDic_, c->uuid);
       removeFrom(participants_, participantsDic_, c->uuid);
       removeFrom(offline_, offlineDic_, c->uuid);
@@ -312,7 +313,10 @@ void QMMemberListViewController::reloadTableViewForMemberUpdate() {
   online_.clear();
   online_.reserve(masters_.size() + participants_.size() + 1);
   if (conferenceManager_) {
-    if (Feed self = conferenceManager_->publisher()) online_.push_back(std::move(self));
+    // The user's record before the join marks it the user's.
+    Feed self = conferenceManager_->publisher();
+    if (!self) self = conferenceManager_->clientWithUUID(conferenceManager_->uuid());
+    if (self) online_.push_back(std::move(self));
   }
   online_.insert(online_.end(), masters_.begin(), masters_.end());
   online_.insert(online_.end(), participants_.begin(), participants_.end());
@@ -383,7 +387,7 @@ void QMMemberListViewController::updateMeetingMemberStatus(const foundation::Not
 void QMMemberListViewController::updateMemberStatus(const Feed& client) {
   int row = -1;
   QMMemberTableView* table = onlineTable_;
-  if (client->isOnline()) {
+  if (client->isOnline() || client->isPublisher) {
     row = indexOf(isShowAllMemberTab_ ? online_ : requests_, client->uuid);
   } else if (isInternal()) {
     row = indexOf(offline_, client->uuid);

@@ -35,6 +35,20 @@ bool QMUsesHttpMeetingApi(const QMConferenceManagerProtocol& service) {
   return config && config->isQenInternal();
 }
 
+bool QMIsOwnRecord(const QMConferenceManagerProtocol& service, const QMFeedClient& client) {
+  if (client.isPublisher) return true;
+  const std::shared_ptr<QMFeedClient> self = service.publisher();
+  if (self && self->uuid == client.uuid) return true;
+  if (const std::optional<std::string> uuid = service.uuid(); uuid && *uuid == client.uuid) return true;
+  if (!client.participant || client.participant->memberType != QMParticipant::kPerson) return false;
+  const std::string empId = client.empId();
+  if (empId.empty()) return false;
+  if (self && self->empId() == empId) return true;
+  const auto config = service.meetingConfig();
+  const std::optional<std::string> userId = config ? config->userId() : std::nullopt;
+  return userId && *userId == empId;
+}
+
 std::string QMRequestTimeText(int64_t applyTimeMs) {
   if (applyTimeMs <= 0 || applyTimeMs > kLargestExactMs) {
     QMLogWarn(kRolesLog, "request time %lld ms is out of range", static_cast<long long>(applyTimeMs));

@@ -1,5 +1,6 @@
 #include "qmviews/qmonepersontoastview.h"
 
+#include <QFontMetrics>
 #include <QPointer>
 #include <QPushButton>
 
@@ -103,12 +104,28 @@ void QMOnePersonToastView::layoutContent() {
   placeFromBottomLeft(infoImageView, {17, 12, 14, 14});
   placeFromBottomLeft(text_qenmeetingPc, {40, 13, 900, 18});
   placeFromBottomLeft(closeButton, {W - 28, 13, 16, 16});
-  const LayoutRow& row = layoutRowFor(isOneMember_, QMViewsIsEnglish());
-  placeFromBottomLeft(text1, row.text1);
-  placeFromBottomLeft(addMemberButton, row.addMember);
-  placeFromBottomLeft(text2, row.text2);
-  placeFromBottomLeft(passwordCopyButton, row.copy);
-  placeFromBottomLeft(text3, row.text3);
+  const bool english = QMViewsIsEnglish();
+  const LayoutRow& row = layoutRowFor(isOneMember_, english);
+  // The rows' frames were sized for other texts in another font: they give
+  // each element its line and the sentence its start, and each element is
+  // as wide as its text, so no two run together and none leaves a gap.
+  const int gap = english ? QFontMetrics(text1->font()).horizontalAdvance(QLatin1Char(' ')) : 2;
+  const struct {
+    QWidget* element;
+    const uikit::Rect& frame;
+    int width;
+  } sentence[] = {
+      {text1, row.text1, text1->sizeHint().width()},
+      {addMemberButton, row.addMember, addMemberButton->titleWidth()},
+      {text2, row.text2, text2->sizeHint().width()},
+      {passwordCopyButton, row.copy, passwordCopyButton->titleWidth()},
+      {text3, row.text3, text3->sizeHint().width()},
+  };
+  int x = row.text1.x;
+  for (const auto& part : sentence) {
+    placeFromBottomLeft(part.element, {x, part.frame.y, part.width, part.frame.height});
+    x += part.width + gap;
+  }
 }
 
 void QMOnePersonToastView::resizeEvent(QResizeEvent* event) {

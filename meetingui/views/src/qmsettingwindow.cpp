@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
+#include <map>
 
 #include "foundation/notification.h"
 #include "foundation/queue.h"
@@ -194,24 +195,48 @@ void QMSettingWindowController::setupView() {
   }
 }
 
-void QMSettingWindowController::fillList(QComboBox* list, const QMDeviceManager::Devices& devices,
-                                         const QMDeviceManager::Device& current) {
-  list->clear();
-  int selected = -1;
+std::vector<std::string> QMSettingWindowController::deviceTitles(
+    const QMDeviceManager::Devices& devices) {
+  std::map<std::string, int> described;
+  for (const qmrtc::QMRTCMediaDevice& device : devices) ++described[device.deviceName];
+  std::vector<std::string> titles;
+  titles.reserve(devices.size());
   for (const qmrtc::QMRTCMediaDevice& device : devices) {
-    list->addItem(QString::fromStdString(device.deviceName));
-    if (selected < 0 && current && device.deviceName == current->deviceName) {
-      selected = list->count() - 1;
+    if (described[device.deviceName] < 2 || device.deviceId.empty()) {
+      titles.push_back(device.deviceName);
+    } else if (device.deviceName.empty()) {
+      titles.push_back(device.deviceId);
+    } else {
+      titles.push_back(device.deviceName + " (" + device.deviceId + ")");
     }
   }
-  list->setCurrentIndex(selected);
+  return titles;
+}
+
+void QMSettingWindowController::fillList(QComboBox* list, const QMDeviceManager::Devices& devices,
+                                         const QMDeviceManager::Device& current,
+                                         const char* emptyText) {
+  list->clear();
+  const std::vector<std::string> titles = deviceTitles(devices);
+  int selected = -1;
+  int named = -1;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    list->addItem(QString::fromStdString(titles[i]));
+    if (!current) continue;
+    if (selected < 0 && devices[i] == *current) selected = static_cast<int>(i);
+    if (named < 0 && devices[i].deviceName == current->deviceName) named = static_cast<int>(i);
+  }
+  list->setCurrentIndex(selected >= 0 ? selected : named);
+  list->setPlaceholderText(devices.empty() && emptyText != nullptr
+                               ? QString::fromStdString(QMViewsText(emptyText))
+                               : QString());
 }
 
 void QMSettingWindowController::showViewWithItem() {
   if (!isWindowLoaded()) return;
   QMDeviceManager& devices = QMDeviceManager::sharedInstance();
   devices.updateAllDeviceName();
-  fillList(cameraPopUpButton_, devices.videoDevice(), devices.currntVideoInput());
+  fillList(cameraPopUpButton_, devices.videoDevice(), devices.currntVideoInput(), "SETTING_NO_CAMERA");
   fillList(micPopUpButton_, devices.audioInputDevice(), devices.currentAudioInput());
   fillList(speakerPopUpButton_, devices.audioOutputDevice(), devices.currentAudioOutput());
   selectedVideoInput_ = devices.currntVideoInput();

@@ -62,19 +62,46 @@ TEST_F(SettingWindow, ListsTheDevicesInTheManagersOrderWithTheCurrentOnesSelecte
   EXPECT_EQ(w->settingTextField()->stringValue(), QMViewsText("SETTING_WINDOW_TITLE"));
 }
 
-TEST_F(SettingWindow, EqualAndEmptyNamesSelectTheFirstSuchItem) {
+// Two sinks of one sound server share their description: their items name
+// the devices apart, and the current one's own item is selected.
+TEST_F(SettingWindow, DevicesOfOneDescriptionShowTheirOwnNamesAndTheCurrentOneIsSelected) {
+  qmviewstest::ViewsLanguage language("en");
   devices({{{"Same", "cam-1"}, {"Same", "cam-2"}, {"", "cam-3"}},
-           {{"", "mic-1"}, {"", "mic-2"}},
-           {{"<i>Spk</i>", "spk-1"}}});
+           {{"", "mic-1"}, {"", "mic-2"}, {"Null Output", "SpeakerA.monitor"}},
+           {{"<i>Spk</i>", "spk-1"}, {"Null Output", "SpeakerA"}, {"Null Output", "SpeakerB"}}});
   QMDeviceManager& devices = QMDeviceManager::sharedInstance();
   devices.setCurrntVideoInput(devices.videoDevice()[1]);
   devices.setCurrentAudioInput(devices.audioInputDevice()[1]);
+  devices.setCurrentAudioOutput(devices.audioOutputDevice()[2]);
   loop_.runUntilIdle();
   QMSettingWindowController* w = show();
-  EXPECT_EQ(w->cameraPopUpButton()->currentIndex(), 0);
-  EXPECT_EQ(w->micPopUpButton()->currentIndex(), 0);
-  EXPECT_EQ(items(w->micPopUpButton()), (std::vector<std::string>{"", ""}));
-  EXPECT_EQ(w->speakerPopUpButton()->itemText(0).toStdString(), "<i>Spk</i>");
+  EXPECT_EQ(items(w->cameraPopUpButton()), (std::vector<std::string>{"Same (cam-1)", "Same (cam-2)", ""}));
+  EXPECT_EQ(items(w->micPopUpButton()), (std::vector<std::string>{"mic-1", "mic-2", "Null Output"}));
+  EXPECT_EQ(items(w->speakerPopUpButton()),
+            (std::vector<std::string>{"<i>Spk</i>", "Null Output (SpeakerA)", "Null Output (SpeakerB)"}));
+  EXPECT_EQ(w->cameraPopUpButton()->currentIndex(), 1);
+  EXPECT_EQ(w->micPopUpButton()->currentIndex(), 1);
+  EXPECT_EQ(w->speakerPopUpButton()->currentIndex(), 2);
+  EXPECT_TRUE(w->cameraPopUpButton()->placeholderText().isEmpty());
+  const std::string path = saveOverParent(w->window(), "meeting settings window same descriptions");
+  EXPECT_TRUE(uikittest::drewSomething(path));
+  w->speakerChanged(1);
+  EXPECT_EQ(devices.currentAudioOutput()->deviceId, "SpeakerA");
+}
+
+TEST_F(SettingWindow, WithoutACameraTheCameraListSaysSo) {
+  qmviewstest::ViewsLanguage language("en");
+  devices({{}, {{"nMic A", "mic-a"}}, {{"nSpk A", "spk-a"}}});
+  QMSettingWindowController* w = show();
+  EXPECT_EQ(w->cameraPopUpButton()->count(), 0);
+  EXPECT_EQ(w->cameraPopUpButton()->placeholderText().toStdString(), QMViewsText("SETTING_NO_CAMERA"));
+  EXPECT_TRUE(w->micPopUpButton()->placeholderText().isEmpty());
+  const std::string path = saveOverParent(w->window(), "meeting settings window without a camera");
+  EXPECT_TRUE(uikittest::drewSomething(path));
+  // A camera plugged in takes the text's place.
+  devices({{{"nCam A", "cam-a"}}, {{"nMic A", "mic-a"}}, {{"nSpk A", "spk-a"}}});
+  ASSERT_TRUE(loop_.runUntil([&] { return w->cameraPopUpButton()->count() == 1; }));
+  EXPECT_TRUE(w->cameraPopUpButton()->placeholderText().isEmpty());
 }
 
 TEST_F(SettingWindow, ChoicesSwitchTheDeviceAndEveryListTellsTheHost) {

@@ -878,6 +878,7 @@ void QMMeetingLayoutViewController::bindStreamOf(const Feed& client, QMMeetingBi
     }
   } else {
     view->changeVideoAndImage(false);
+    view->loadAvatarOf(*client);
     setHidden(view->unusualLabel, false);
   }
 }
@@ -906,6 +907,7 @@ void QMMeetingLayoutViewController::clientRendererForView(const Feed& client,
     bindStreamOf(client, view);
   } else {
     view->changeVideoAndImage(false);
+    view->loadAvatarOf(*client);
     if (renderer) renderer->isVideoRenderer = false;
   }
   view->checkNetStatus();
@@ -924,6 +926,7 @@ void QMMeetingLayoutViewController::updateViewInternalFunction(const Feed& clien
     bindStreamOf(client, view);
   } else {
     view->changeVideoAndImage(false);
+    view->loadAvatarOf(*client);
     if (renderer && renderer->isVideoRenderer && client->hasRTCMedia()) {
       renderActionStringForName(client->display(), false);
       client->removeRenderer(renderer);

@@ -633,10 +633,11 @@ TEST_F(Hub, NotesAndSettingsCloseTheirNewFeatureTipsFirst) {
   EXPECT_EQ(host->mainIds(), (std::vector<std::string>{"hub-meetingNote-button"}));
 }
 
-// The strip's Settings button, for either kind of user, opens the meeting
-// settings at itself; their audio and video entry opens the settings
-// window, which leaves by its own close control or by Escape.
-TEST_F(Hub, TheStripsSettingsButtonOpensTheSettingsWhoseWindowCloses) {
+// The bar's one Settings button (an internal user's in the strip, any other
+// user's beside the links) opens the meeting settings at itself; their
+// audio and video entry opens the settings window, which leaves by its own
+// close control or by Escape.
+TEST_F(Hub, TheBarsSettingsButtonOpensTheSettingsWhoseWindowCloses) {
   QMViewsRegisterMeetingPopovers();
   for (bool internal : {false, true}) {
     SCOPED_TRACE(internal ? "internal" : "external");
@@ -649,14 +650,19 @@ TEST_F(Hub, TheStripsSettingsButtonOpensTheSettingsWhoseWindowCloses) {
     window.move(-500, 100);
     window.show();
     loop_.runUntilIdle();
-    ASSERT_TRUE(hud->meetingSettingButton->isVisible());
-    uikittest::click(hud->meetingSettingButton);
+    QWidget* gear = internal ? static_cast<QWidget*>(hud->meetingSettingButton) : hud->settingButton;
+    ASSERT_TRUE(gear->isVisible());
+    // One settings button on the bar: the strip's slot or the gear beside
+    // the links, never both.
+    EXPECT_EQ(hud->settingView->isVisible(), internal);
+    EXPECT_EQ(hud->settingButton->parentWidget() == hud->settingView, internal);
+    uikittest::click(gear);
     auto* settings = dynamic_cast<QMMeetingSettingViewController*>(
         QMPopoverViewManager::sharedInstance()->meetingSettingViewController());
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(settings->currentPopover()->isShown());
-    // At the strip's button, with its entries' texts.
-    const QRect strip(hud->meetingSettingButton->mapToGlobal(QPoint(0, 0)), hud->meetingSettingButton->size());
+    // At the button pressed, with its entries' texts.
+    const QRect strip(gear->mapToGlobal(QPoint(0, 0)), gear->size());
     const QRect pop = settings->currentPopover()->frameView()->window()->geometry();
     EXPECT_LE(std::abs(pop.center().x() - strip.center().x()), 2);
     EXPECT_FALSE(settings->audioAndViewoSettingButton()->titleText().empty());

@@ -1,11 +1,12 @@
 // The one-person strip of the main video view on the offscreen kit: its texts by the flag and by
 // whether the user is staff (the single sentence sticks once shown), the
-// frames of the English rows and of this system's row, the links, and the
-// copy link's clipboard text and notice.
+// sentence laid out from the design's rows, the links, and the copy link's
+// clipboard text and notice.
 #include "qmviews/qmonepersontoastview.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <memory>
 #include <string>
 
@@ -96,7 +97,11 @@ TEST_F(OnePerson, AGuestKeepsTheSingleSentenceOnceShown) {
   EXPECT_TRUE(strip->addMemberButton->isHidden());
 }
 
-TEST_F(OnePerson, FramesByFlagAndLanguage) {
+// The design's rows give each element its line and the sentence its start;
+// each element is as wide as its text and the next follows one space (two
+// points between Chinese parts) after it: no two run together, none leaves
+// a gap.
+TEST_F(OnePerson, TheSentenceRunsOnFromTheRowsStartWithoutGapsOrOverlaps) {
   EXPECT_EQ(QMOnePersonToastView::kLayoutRowCount, 4u);
   struct Row {
     bool alone;
@@ -119,12 +124,32 @@ TEST_F(OnePerson, FramesByFlagAndLanguage) {
     SCOPED_TRACE(std::string(r.language) + (r.alone ? " alone" : " invited"));
     QMBundleBridge::setLanguage(std::string(r.language));
     strip->showToastWithMeetingInfo(info, r.alone, nullptr);
-    EXPECT_EQ(designFrame(strip->text1), r.text1);
-    EXPECT_EQ(designFrame(strip->addMemberButton), r.link);
-    EXPECT_EQ(designFrame(strip->text2), r.text2);
-    EXPECT_EQ(designFrame(strip->passwordCopyButton), r.copy);
-    EXPECT_EQ(designFrame(strip->text3), r.text3);
+    const bool english = std::string(r.language) == "en";
+    const int gap = english ? QFontMetrics(strip->text1->font()).horizontalAdvance(QLatin1Char(' ')) : 2;
+    const struct {
+      QWidget* element;
+      Rect design;
+      int textWidth;
+    } parts[] = {
+        {strip->text1, r.text1, strip->text1->sizeHint().width()},
+        {strip->addMemberButton, r.link, strip->addMemberButton->titleWidth()},
+        {strip->text2, r.text2, strip->text2->sizeHint().width()},
+        {strip->passwordCopyButton, r.copy, strip->passwordCopyButton->titleWidth()},
+        {strip->text3, r.text3, strip->text3->sizeHint().width()},
+    };
+    int x = r.text1.x;
+    for (const auto& part : parts) {
+      const Rect f = designFrame(part.element);
+      EXPECT_EQ(f, (Rect{x, part.design.y, part.textWidth, part.design.height}))
+          << part.element->metaObject()->className();
+      EXPECT_GT(part.textWidth, 0);
+      x = f.x + f.width + gap;
+    }
+    EXPECT_LT(x, designFrame(strip->closeButton).x);
+    EXPECT_TRUE(uikittest::cutTexts(strip).empty());
   }
+  uikittest::processEvents();
+  uikittest::saveScreenshot(&window, uikittest::screenshotName("one-person toast zh-Hans alone"));
   EXPECT_EQ(designFrame(strip->infoImageView), (Rect{17, 12, 14, 14}));
   EXPECT_EQ(designFrame(strip->text_qenmeetingPc), (Rect{40, 13, 900, 18}));
   EXPECT_EQ(designFrame(strip->closeButton), (Rect{972, 13, 16, 16}));

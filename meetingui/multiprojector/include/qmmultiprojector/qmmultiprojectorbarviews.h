@@ -23,6 +23,7 @@
 #include "qmviews/qmview.h"
 #include "uikit/controls.h"
 #include "uikit/image_view.h"
+#include "uikit/key_monitor.h"
 
 class QMFeedClient;
 class QVBoxLayout;
@@ -198,6 +199,9 @@ class QMMultiProjectorViewBarWidget : public QMRoundView {
   void shareBarFrame();
   void placeSharingText();
   QMMultiProjectorViewBar& bar_;
+  // Escape closes the member panel as it closes a popover; the bar's window
+  // never takes the keyboard, so the press is watched application-wide.
+  std::unique_ptr<uikit::KeyDownMonitor> escape_;
   QMMultiProjectorMemberListViewController* memberModel_ = nullptr;
 };
 

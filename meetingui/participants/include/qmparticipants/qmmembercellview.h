@@ -94,6 +94,7 @@ class QMMemberCellView : public QMAVRowView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  bool shownOnline() const;
   // An online member has the microphone, more-actions and pin controls, an
   // offline one the call controls; a recycled row never keeps the others.
   void showControlsOf(bool online, bool hover);

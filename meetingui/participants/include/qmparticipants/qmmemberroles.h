@@ -25,8 +25,14 @@ bool QMUsesHttpMeetingApi(const QMConferenceManagerProtocol& service);
 // not above 0 or lies beyond 2^53 ms reads as "--:--" (logged).
 std::string QMRequestTimeText(int64_t applyTimeMs);
 
-// The member's call-state mute value (0 while it has none).
 class QMFeedClient;
+// YES for a record of the user: the local feed, the user's own member uuid
+// (known before the local feed is marked), or another person's record with
+// the user's employee id. The user is in the meeting whatever such a record
+// says, so it is never listed as absent nor called.
+bool QMIsOwnRecord(const QMConferenceManagerProtocol& service, const QMFeedClient& client);
+
+// The member's call-state mute value (0 while it has none).
 int64_t QMMemberMuteOf(const QMFeedClient& client);
 
 // Whether the member's audio is on (its feed's audioEnabled; the local

@@ -37,7 +37,8 @@ class QMOnePersonToastView : public QMView {
                                 bool isOneMember, QMHandler addMemberHandle);
   void updateTextContext(bool isOneMember);
   void hiddenToastView();
-  // Places the elements by the language and the system version.
+  // Places the elements by the language: on the row's lines, one after
+  // the other from the row's start, each as wide as its text.
   void layoutContent();
 
   void addMemberButtonPressed();
@@ -62,8 +63,9 @@ class QMOnePersonToastView : public QMView {
   NXFancyButton* closeButton = nullptr;
   uikit::Label* text_qenmeetingPc = nullptr;
 
-  // The frames of the five sentence elements (x, y, width, height, origin at
-  // the bottom left), one row per flag and language.
+  // The design's frames of the five sentence elements (x, y, width, height,
+  // origin at the bottom left), one row per flag and language; the layout
+  // takes their lines and the first one's start.
   struct LayoutRow {
     bool isOneMember;
     bool english;

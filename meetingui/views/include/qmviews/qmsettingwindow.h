@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qmconference/qmdevicemanager.h"
 #include "qmsdk/qmlifetime.h"
@@ -139,6 +140,10 @@ class QMSettingWindowController : public QMPreviewWindowController {
   const QMDeviceManager::Device& selectedVideoInput() const { return selectedVideoInput_; }
   const QMDeviceManager::Device& selectedAudioInput() const { return selectedAudioInput_; }
   const QMDeviceManager::Device& selectedAudioOutput() const { return selectedAudioOutput_; }
+  // The items' titles: each device's description, followed by its own name
+  // where another device of the list has the same description (two null
+  // sinks are both "Null Output").
+  static std::vector<std::string> deviceTitles(const QMDeviceManager::Devices& devices);
 
  protected:
   void windowDidLoad() override;
@@ -148,9 +153,11 @@ class QMSettingWindowController : public QMPreviewWindowController {
   void stopLevelTimer();
   void showTestSoundPlaying();
   void hideTestSoundPlaying();
-  // Fills list with devices and selects the first item named as current.
+  // Fills list with devices and selects current's item (by its id, else the
+  // first item of its description). An empty list shows emptyText, when
+  // given.
   static void fillList(QComboBox* list, const QMDeviceManager::Devices& devices,
-                       const QMDeviceManager::Device& current);
+                       const QMDeviceManager::Device& current, const char* emptyText = nullptr);
 
   std::unique_ptr<QMTimer> iLevelTimer_;
   std::string audioFilePath_;

@@ -59,7 +59,12 @@ class QMMeetingBigView : public QMMeetingView {
     uikit::Color color;
   };
 
-  void setClient(Feed client) override { client_ = std::move(client); }
+  // Another member's view starts from the default picture, until its own
+  // avatar loads.
+  void setClient(Feed client) override;
+  // The member's avatar in avatarImageView: fetched once per member, not
+  // again for every change of its feed.
+  void loadAvatarOf(const QMFeedClient& client);
   void setName(const std::optional<std::string>& name) override;
   void changeVideoAndImage(bool showVideo) override;
   void checkNetStatus() override;
@@ -150,6 +155,7 @@ class QMMeetingBigView : public QMMeetingView {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  std::string avatarOf_;  // the member whose avatar is loaded
   void setupView();
   void observe();
   void segment(QMRoundView* view, uikit::ImageView* image, uikit::Label* label,

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qmsdk/qmlifetime.h"
 #include "qmviews/qmbuttons.h"
@@ -127,11 +128,14 @@ class QMMeetingHUDView : public QMView {
 
  private:
   void buildStrip();
+  // Places the strip's shown slots side by side, centred.
+  void placeStripSlots();
   void textLabelInit();
   void backColorInit();
   void changeScreenAction();
 
   std::weak_ptr<QMConferenceService> conferenceManager_;
+  std::vector<QMRoundView*> stripSlots_;  // the strip's back views, in order
   std::unique_ptr<QMTimer> repeatingTimer_;
   int meetingNoteProgressValue_ = 1;
   int noteTimersStarted_ = 0;

@@ -151,22 +151,21 @@ void QMMeetingHUDView::buildStrip() {
       {&QMMeetingHUDView::exitBackView, &QMMeetingHUDView::exitMeetingButton,
        &QMMeetingHUDView::exitMeetingButtonLabel},
   };
-  const int count = static_cast<int>(sizeof(strip) / sizeof(strip[0]));
-  const int x0 = (kStripWidth - count * kHudBackStep) / 2 + (kHudBackStep - kHudBackWidth) / 2;
-  for (int i = 0; i < count; i++) {
+  for (const Slot& slot : strip) {
     auto* back = new QMRoundView(toolBarView);
     back->resize(kHudBackWidth, 70);
-    qmwindow::place(back, {x0 + i * kHudBackStep, 6, kHudBackWidth, 70});
+    stripSlots_.push_back(back);
     auto* button = new NXFancyButton(back);
     button->resize(28, 28);
     qmwindow::place(button, {18, 32, 28, 28});
     auto* label = new NXFancyButton(back);
     label->resize(kHudBackWidth, 17);
     qmwindow::place(label, {0, 10, kHudBackWidth, 17});
-    this->*strip[i].back = back;
-    this->*strip[i].button = button;
-    this->*strip[i].label = label;
+    this->*slot.back = back;
+    this->*slot.button = button;
+    this->*slot.label = label;
   }
+  placeStripSlots();
   // Named, so a host's test drive can leave through it.
   exitMeetingButton->setObjectName("exitMeetingButton");
   meetingControlBigButton = new NXFancyButton(meetingControlView);
@@ -195,6 +194,17 @@ void QMMeetingHUDView::buildStrip() {
   QMSetButtonImage(settingButton, "conf_tool_setting");
   QMSetButtonImage(meetingSettingButton, "conf_tool_setting");
   QMSetButtonImage(moreButton, "conf_tool_more");
+}
+
+void QMMeetingHUDView::placeStripSlots() {
+  int count = 0;
+  for (QMRoundView* back : stripSlots_) count += back->isHidden() ? 0 : 1;
+  int x = (kStripWidth - count * kHudBackStep) / 2 + (kHudBackStep - kHudBackWidth) / 2;
+  for (QMRoundView* back : stripSlots_) {
+    if (back->isHidden()) continue;
+    qmwindow::place(back, {x, 6, kHudBackWidth, 70});
+    x += kHudBackStep;
+  }
 }
 
 void QMMeetingHUDView::textLabelInit() {
@@ -274,6 +284,12 @@ void QMMeetingHUDView::updateButtonFrame() {
   const auto config = manager ? manager->meetingConfig() : nullptr;
   const bool internal = config != nullptr && config->isQenInternal();
   const bool captionShown = !captionViewButton->isHidden();
+  // One settings button on the bar: an internal user's is the strip's,
+  // any other user's the one beside the links.
+  if (settingView->isHidden() == internal) {
+    settingView->setHidden(!internal);
+    placeStripSlots();
+  }
   if (internal) {
     for (const HudLinkRow& row : kHudLinkRows) {
       if (row.captionShown != captionShown || row.english != english) continue;

@@ -11,6 +11,7 @@
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmavatorimageutils.h"
 #include "qmsdk/qmclientconfigmanager.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -106,6 +107,8 @@ void QMMeetingBigView::setupView() {
   });
   avatarImageView = new NXRoundImageView(this);
   avatarImageView->showBorderWithWidth(1.0);
+  // A member without a photo of its own shows the tiles' default picture.
+  avatarImageView->setImage(QMWindowImage("conf_default_avatar"));
   avatarNameView = new QMRoomBackView(this);
   avatarNameView->setBackgroundColor(hex("#4598EA"), 90);
   avatarNameView->setHidden(true);
@@ -244,6 +247,23 @@ void QMMeetingBigView::updateLayout() {
   place(hubView, f.hub);
   place(rightView, f.right);
   laying_ = false;
+}
+
+void QMMeetingBigView::setClient(Feed client) {
+  if (!client_ || !client || client->uuid != client_->uuid) {
+    avatarImageView->setImage(QMWindowImage("conf_default_avatar"));
+    avatarOf_.clear();
+  }
+  client_ = std::move(client);
+}
+
+void QMMeetingBigView::loadAvatarOf(const QMFeedClient& client) {
+  const QMAvatorMember member{client.empId(),
+                              client.participant ? client.participant->memberType.value_or(0) : 0};
+  const std::string avatar = client.uuid + "/" + member.empId + "/" + std::to_string(member.memberType);
+  if (avatarOf_ == avatar) return;
+  avatarOf_ = avatar;
+  QMAvatorImageUtils::loadAvatorImage(*avatarImageView, member);
 }
 
 void QMMeetingBigView::changeVideoAndImage(bool showVideo) {
