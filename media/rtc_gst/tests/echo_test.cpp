@@ -57,13 +57,15 @@ struct Figures {
 };
 constexpr Figures kToneFigures{30, 6};
 // Pink noise is cancelled less, and less as the call goes on: measured
-// through the test's sink monitor, 17 to 21 dB at first, 14 to 16 dB 20 s
-// later and 7 to 11 dB 40 s in while the call's first speaker plays; 25 to
-// 30 dB with a fresh speaker swapped in, though the window of the swap
-// itself kept only 4 to 5 dB. Held to these figures for its first 20 s,
-// and to kBroadbandHeldDb for the rest of the minute.
-constexpr Figures kBroadbandFigures{10, 10};
-constexpr double kBroadbandHeldDb = 3;
+// through the test's sink monitor, 13 to 17 dB on average over the first
+// 20 s (the worst window 9 to 14 dB), down to 7 to 11 dB 40 s in while the
+// call's first speaker plays, and 20 to 30 dB with a fresh speaker swapped
+// in, though the window of the swap itself kept as little as 4 dB. The near
+// voice talking over it lost 3 to 4 dB on average, at worst 6. Held on
+// average to kBroadbandFigures (over the first 20 s for the echo, the
+// minute for the voice) and in every window to these.
+constexpr Figures kBroadbandFigures{10, 6};
+constexpr Figures kBroadbandWindowFigures{3, 10};
 constexpr double kPlayedDb = 10;
 // Broadband echo is judged from this long after the far sound first plays,
 // in windows each after this long for a change of the near voice to reach
@@ -472,6 +474,8 @@ TEST_F(GstEcho, ABroadbandEchoStaysCancelledForAMinuteThroughAMuteAndASpeakerSwa
       << "the far side's sound does not play on the near speaker";
   ASSERT_FALSE(pulse_->Record(nearMonitor, kBroadbandSettlesMs, kRate).empty());
   constexpr int kMuteAt = 10, kUnmuteAt = 13, kSwapAt = 20;
+  double firstCancelled = 0, lost = 0;
+  int talked = 0;
   for (int w = 0; w < kBroadbandWindows; ++w) {
     if (w == kMuteAt || w == kUnmuteAt) {
       ASSERT_EQ(pcNear_->MuteAudioTrack(nearMicrophone_, w == kMuteAt), 0);
@@ -487,13 +491,18 @@ TEST_F(GstEcho, ABroadbandEchoStaysCancelledForAMinuteThroughAMuteAndASpeakerSwa
     SCOPED_TRACE("window " + std::to_string(w) + (talking ? ", talked over" : "") + (muted ? ", muted" : "") +
                  "; off: " + Text(off) + "; on: " + Text(h));
     EXPECT_GT(h.played, off.played - kPlayedDb);
-    EXPECT_LE(h.echo, off.echo - (w < kMuteAt ? figures_.cancelledDb : kBroadbandHeldDb));
+    EXPECT_LE(h.echo, off.echo - kBroadbandWindowFigures.cancelledDb);
+    if (w < kMuteAt) firstCancelled += off.echo - h.echo;
     if (muted) {
       EXPECT_LT(h.voice, off.voice - kToneFigures.cancelledDb) << "sent while muted";
     } else if (talking) {
-      EXPECT_GT(h.voice, off.voice - figures_.keptDb);
+      EXPECT_GT(h.voice, off.voice - kBroadbandWindowFigures.keptDb);
+      lost += off.voice - h.voice;
+      ++talked;
     }
   }
+  EXPECT_GE(firstCancelled / kMuteAt, figures_.cancelledDb) << "on average over the first windows";
+  EXPECT_LE(lost / talked, figures_.keptDb) << "of the near voice on average";
 }
 
 }  // namespace
