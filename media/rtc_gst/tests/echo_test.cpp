@@ -61,8 +61,8 @@ constexpr double kPlayedDb = 10;
 // the first 20 s in most calls but in some no lower at all until a speaker
 // swap, and a swap moved it either way (to 4 dB in one call, to 36 dB in
 // another); the near voice talking over it lost 2 to 4 dB on average in
-// most calls and 18 dB in one. How well it goes follows when the speaker
-// started, not the canceller's settings.
+// most calls and 18 dB in one. It changed with each start of a speaker
+// (a swap moved it), not with the canceller's settings.
 constexpr double kBroadbandCancelledDb = 25;
 constexpr double kBroadbandKeptDb = 6;
 // Broadband sound is judged from this long after the far sound first
