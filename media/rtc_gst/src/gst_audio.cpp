@@ -642,6 +642,10 @@ GstElement* MakeAudioProcessing(bool echoCancellation, bool noiseSuppression,
   // one longer than a few tens of milliseconds, which a speaker's buffer
   // alone exceeds.
   g_object_set(dsp, "delay-agnostic", FALSE, "extended-filter", TRUE, nullptr);
+  // The suppressor at its lowest: through a sink's monitor, with pink noise
+  // or a tone from the far side, the higher levels took no more echo out
+  // but cut a voice talking over it by 2 to 5 dB more.
+  g_object_set(dsp, "echo-suppression-level", 0 /* low */, nullptr);
   gst_bin_add_many(GST_BIN(bin), caps, dsp, nullptr);
   gst_element_link(caps, dsp);
   GstPad* in = gst_element_get_static_pad(caps, "sink");

@@ -1,15 +1,17 @@
 // Echo cancellation judged where the far side hears it: the near side plays
-// the far side's tone on a speaker of a sound server of the test's own and
-// records that speaker's monitor, a perfect linear echo; what the near side
-// sends is played on the far side's own speaker and recorded from its
-// monitor. A second tone played into the near speaker stands for the near
-// side's own voice, which must still go out, and the near speaker's monitor
-// shows the far side's tone is playing at all.
+// the far side's sound (its test tone, or pink noise from a microphone of
+// its own) on a speaker of a sound server of the test's own and records
+// that speaker's monitor, a perfect linear echo; what the near side sends
+// is played on the far side's own speaker and recorded from its monitor. A
+// second tone played into the near speaker stands for the near side's own
+// voice, which must still go out, and the near speaker's monitor shows the
+// far side's sound is playing at all.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -34,18 +36,85 @@ constexpr char kNearMonitor[] = "SpeakerA.monitor";
 constexpr char kPluggedSpeaker[] = "NimboEchoPlugged";
 constexpr char kFarSpeaker[] = "SpeakerB";
 constexpr char kFarMonitor[] = "SpeakerB.monitor";
+// The far side's talker for broadband sound: pink noise played into a sink
+// of its own, whose monitor is the far side's microphone.
+constexpr char kFarTalker[] = "NimboEchoTalker";
 // The test microphone's tone (audiotestsrc's own frequency), and the near
 // side's voice.
 constexpr double kFarHz = 440;
 constexpr double kNearHz = 1000;
+constexpr double kVoiceVolume = 0.1;
 constexpr int kRate = 48000;
 constexpr int kWindowMs = 1500;
-// What the canceller must take out of the echo.
-constexpr double kCancelledDb = 15;
-// How much of the near voice, and of the far tone on the near speaker, may
-// be lost to what the canceller does.
-constexpr double kKeptDb = 10;
 constexpr auto kConverges = std::chrono::seconds(30);
+
+// What the canceller must take out of a tone's echo, and how much of the
+// near voice it may lose meanwhile: measured 28 to 70 dB out, the voice
+// 5 dB down at worst. The far sound on the near speaker only shows that it
+// plays: its level differs from call to call by a few dB.
+constexpr double kCancelledDb = 20;
+constexpr double kKeptDb = 8;
+constexpr double kPlayedDb = 10;
+// What broadband sound's echo must lose, and the near voice may lose.
+// Not reached yet (so its test is disabled): through the test's sink
+// monitor, pink noise's echo came back 13 to 38 dB lower on average over
+// the first 20 s in most calls but in some no lower at all until a speaker
+// swap, and a swap moved it either way (to 4 dB in one call, to 36 dB in
+// another); the near voice talking over it lost 2 to 4 dB on average in
+// most calls and 18 dB in one. It changed with each start of a speaker
+// (a swap moved it), not with the canceller's settings.
+constexpr double kBroadbandCancelledDb = 25;
+constexpr double kBroadbandKeptDb = 6;
+// Broadband sound is judged from this long after the far sound first
+// plays, in windows each after this long for a change of the near voice to
+// reach the far side, for 60 s.
+constexpr int kBroadbandSettlesMs = 2000;
+constexpr int kTurnMs = 500;
+constexpr int kBroadbandWindows = 30;
+
+// A second-order filter (a biquad, direct form I).
+class Biquad {
+ public:
+  static Biquad Notch(double hz, double q) {
+    const double w = 2 * M_PI * hz / kRate, alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
+    return Biquad(1 / a0, -2 * std::cos(w) / a0, 1 / a0, -2 * std::cos(w) / a0, (1 - alpha) / a0);
+  }
+  static Biquad HighPass(double hz) {
+    const double w = 2 * M_PI * hz / kRate, alpha = std::sin(w) / std::sqrt(2.0), a0 = 1 + alpha;
+    const double c = std::cos(w);
+    return Biquad((1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0);
+  }
+  double operator()(double x) {
+    const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
+    return y;
+  }
+
+ private:
+  Biquad(double b0, double b1, double b2, double a1, double a2)
+      : b0_(b0), b1_(b1), b2_(b2), a1_(a1), a2_(a2) {}
+  double b0_, b1_, b2_, a1_, a2_;
+  double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+// The level of all but the near voice: its tone notched out, and what lies
+// below the canceller's own high-pass filter too, so that filter takes no
+// echo out of what is judged. The filters' first 50 ms are left out.
+double BroadbandLevel(const std::vector<int16_t>& pcm) {
+  if (pcm.size() < static_cast<size_t>(kRate) / 5) return -120;
+  Biquad notch1 = Biquad::Notch(kNearHz, 2), notch2 = Biquad::Notch(kNearHz, 2);
+  Biquad high1 = Biquad::HighPass(200), high2 = Biquad::HighPass(200);
+  const size_t settle = kRate / 20;
+  double sum = 0;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    const double y = high2(high1(notch2(notch1(pcm[i]))));
+    if (i >= settle) sum += y * y;
+  }
+  return nimbotest::DbfsOf(std::sqrt(sum / static_cast<double>(pcm.size() - settle)));
+}
 
 // A tone's level, allowing for a clock that runs a little off.
 double ToneLevel(const std::vector<int16_t>& pcm, double hz) {
@@ -98,27 +167,55 @@ class GstEcho : public ::testing::Test {
   void TearDown() override {
     Hang();
     StopVoice();
+    Stop(&talker_);
     EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
-    if (plugged_ >= 0) pulse_->Unload(plugged_);
+    for (int module : {plugged_, talkerSink_}) {
+      if (module >= 0) pulse_->Unload(module);
+    }
     unsetenv(kBackendSetting);
+  }
+
+  // A sound of the test's own played on a sink of the test's server.
+  static void Play(const std::string& launch, GstElement** player) {
+    Stop(player);
+    GError* error = nullptr;
+    *player = gst_parse_launch(launch.c_str(), &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    ASSERT_NE(gst_element_set_state(*player, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+  }
+  static void Stop(GstElement** player) {
+    if (*player == nullptr) return;
+    gst_element_set_state(*player, GST_STATE_NULL);
+    gst_object_unref(*player);
+    *player = nullptr;
   }
 
   // The near side's voice on its speaker, beside what the far side plays.
   void StartVoice() {
-    StopVoice();
-    GError* error = nullptr;
-    const std::string launch = "audiotestsrc is-live=true freq=" + std::to_string(static_cast<int>(kNearHz)) +
-                               " volume=0.1 ! audio/x-raw,rate=48000,channels=1 ! pulsesink device=" +
-                               nearSpeaker_;
-    voice_ = gst_parse_launch(launch.c_str(), &error);
-    ASSERT_EQ(error, nullptr) << error->message;
-    ASSERT_NE(gst_element_set_state(voice_, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    Play("audiotestsrc name=voice is-live=true freq=" + std::to_string(static_cast<int>(kNearHz)) +
+             " volume=" + std::to_string(kVoiceVolume) +
+             " ! audio/x-raw,rate=48000,channels=1 ! pulsesink device=" + nearSpeaker_,
+         &voice_);
   }
-  void StopVoice() {
-    if (voice_ == nullptr) return;
-    gst_element_set_state(voice_, GST_STATE_NULL);
-    gst_object_unref(voice_);
-    voice_ = nullptr;
+  void StopVoice() { Stop(&voice_); }
+  // The near side speaks, or falls silent with its speaker still open.
+  void Speak(bool speaking) {
+    GstElement* voice = gst_bin_get_by_name(GST_BIN(voice_), "voice");
+    ASSERT_NE(voice, nullptr);
+    g_object_set(voice, "volume", speaking ? kVoiceVolume : 0.0, nullptr);
+    gst_object_unref(voice);
+  }
+
+  // From here on the far side sends pink noise from a microphone of its
+  // own, and the sound is judged across its band.
+  void TalkBroadband() {
+    talkerSink_ = pulse_->LoadNullSink(kFarTalker);
+    ASSERT_GE(talkerSink_, 0);
+    ASSERT_NO_FATAL_FAILURE(Play("audiotestsrc is-live=true wave=pink-noise volume=0.3 ! "
+                                 "audio/x-raw,rate=48000,channels=1 ! pulsesink device=" +
+                                     std::string(kFarTalker),
+                                 &talker_));
+    broadband_ = true;
   }
 
   // The far side sends `tracks` test tones, the near side its microphone
@@ -137,6 +234,12 @@ class GstEcho : public ::testing::Test {
     far_->other = near_.get();
     near_->other = far_.get();
     ASSERT_EQ(pcFar_->SetPlayoutDevice(kFarSpeaker), 0);
+    if (broadband_) {
+      // Chosen once the device monitor lists it, a moment after pactl returns.
+      const std::string talker = std::string(kFarTalker) + ".monitor";
+      ASSERT_TRUE(partytest::Eventually([&] { return pcFar_->SetRecordingDevice(talker) == 0; },
+                                        partytest::kBound));
+    }
     ASSERT_EQ(pcNear_->SetPlayoutDevice(nearSpeaker_), 0);
     ASSERT_EQ(pcNear_->SetRecordingDevice(nearSpeaker_ + ".monitor"), 0);
     ASSERT_EQ(pcNear_->SetAudioProcessing(echoCancellation, false), 0);
@@ -206,9 +309,12 @@ class GstEcho : public ::testing::Test {
     auto nearSpeaker =
         std::async(std::launch::async, [&] { return pulse_->Record(nearMonitor, kWindowMs, kRate); });
     const std::vector<int16_t> farSpeaker = pulse_->Record(kFarMonitor, kWindowMs, kRate);
+    const auto farSound = [&](const std::vector<int16_t>& pcm) {
+      return broadband_ ? BroadbandLevel(pcm) : ToneLevel(pcm, kFarHz);
+    };
     Heard h;
-    h.played = ToneLevel(nearSpeaker.get(), kFarHz);
-    h.echo = ToneLevel(farSpeaker, kFarHz);
+    h.played = farSound(nearSpeaker.get());
+    h.echo = farSound(farSpeaker);
     h.voice = ToneLevel(farSpeaker, kNearHz);
     return h;
   }
@@ -241,12 +347,12 @@ class GstEcho : public ::testing::Test {
   // With cancellation against off: the far tone plays on as loud, its echo
   // is gone and the voice is kept.
   static bool Cancelled(const Heard& on, const Heard& off) {
-    return on.played > off.played - kKeptDb && on.echo <= off.echo - kCancelledDb &&
+    return on.played > off.played - kPlayedDb && on.echo <= off.echo - kCancelledDb &&
            on.voice > off.voice - kKeptDb;
   }
   void ExpectCancelled(const Heard& on, const Heard& off) {
     const std::string both = "off: " + Text(off) + "; on: " + Text(on);
-    EXPECT_GT(on.played, off.played - kKeptDb) << both;
+    EXPECT_GT(on.played, off.played - kPlayedDb) << both;
     EXPECT_LE(on.echo, off.echo - kCancelledDb) << both;
     EXPECT_GT(on.voice, off.voice - kKeptDb) << both;
   }
@@ -254,6 +360,9 @@ class GstEcho : public ::testing::Test {
   nimbotest::PulseServer* pulse_ = nullptr;
   std::unique_ptr<FactoryCreateResult> created_;
   GstElement* voice_ = nullptr;
+  GstElement* talker_ = nullptr;  // the far side's broadband talker
+  int talkerSink_ = -1;
+  bool broadband_ = false;
   std::unique_ptr<Party> far_;
   std::unique_ptr<Party> near_;
   std::unique_ptr<PeerConnectionInterface> pcFar_;
@@ -340,6 +449,51 @@ TEST_F(GstEcho, WhicheverRemoteAudioPlaysItsEchoIsCancelled) {
       ASSERT_EQ(pcFar_->MuteAudioTrack(farTracks_[i], i != playing), 0);
     }
     ExpectCancelled(ListenUntil([&](const Heard& h) { return Cancelled(h, off); }), off);
+  }
+}
+
+// Pink noise from the far side, every band at once and never steady, with
+// the near side talking over it every other window: from 2 s after it
+// first plays on the near speaker, its echo stays cancelled for a minute,
+// talked over or not, through a mute and unmute of the microphone and a
+// swap of the speaker, and the near voice goes out whenever it talks but
+// while muted. Run it with --gtest_also_run_disabled_tests.
+TEST_F(GstEcho, DISABLED_ABroadbandEchoStaysCancelledForAMinuteThroughAMuteAndASpeakerSwap) {
+  ASSERT_NO_FATAL_FAILURE(TalkBroadband());
+  ASSERT_NO_FATAL_FAILURE(StartVoice());
+  const Heard off = Uncancelled();
+  ASSERT_NO_FATAL_FAILURE(Call(true, 1));
+  const std::string nearMonitor = nearSpeaker_ + ".monitor";
+  ASSERT_TRUE(partytest::Eventually(
+      [&] { return BroadbandLevel(pulse_->Record(nearMonitor, kWindowMs / 3, kRate)) > off.played - kPlayedDb; },
+      kConverges))
+      << "the far side's sound does not play on the near speaker";
+  ASSERT_FALSE(pulse_->Record(nearMonitor, kBroadbandSettlesMs, kRate).empty());
+  constexpr int kMuteAt = 10, kUnmuteAt = 13, kSwapAt = 20;
+  for (int w = 0; w < kBroadbandWindows; ++w) {
+    if (w == kMuteAt || w == kUnmuteAt) {
+      ASSERT_EQ(pcNear_->MuteAudioTrack(nearMicrophone_, w == kMuteAt), 0);
+    }
+    if (w == kSwapAt) {
+      ASSERT_EQ(pcNear_->SetPlayoutDevice(kNearSpeaker), 0);
+    }
+    const bool muted = w >= kMuteAt && w < kUnmuteAt;
+    const bool talking = w % 2 == 1 || muted;
+    ASSERT_NO_FATAL_FAILURE(Speak(talking));
+    ASSERT_FALSE(pulse_->Record(kFarMonitor, kTurnMs, kRate).empty());
+    const Heard h = Listen();
+    SCOPED_TRACE("window " + std::to_string(w) + (talking ? ", talked over" : "") + (muted ? ", muted" : "") +
+                 "; off: " + Text(off) + "; on: " + Text(h));
+    EXPECT_GT(h.played, off.played - kPlayedDb);
+    EXPECT_LE(h.echo, off.echo - kBroadbandCancelledDb);
+    if (muted) {
+      // The first window may still hear what went out before the mute.
+      if (w > kMuteAt) {
+        EXPECT_LT(h.voice, off.voice - kCancelledDb) << "sent while muted";
+      }
+    } else if (talking) {
+      EXPECT_GT(h.voice, off.voice - kBroadbandKeptDb);
+    }
   }
 }
 
