@@ -15,6 +15,7 @@
 #include "core_peer_connection.h"
 #include "fake/fake_sdp.h"
 #include "fake/fake_world.h"
+#include "remote_description_check.h"
 #include "serial_thread.h"
 #include "video_effects.h"
 
@@ -334,6 +335,15 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     }
     Rec("SetRemoteDescription", {text, Flag(isAnswer)});
     if (!sdp::LooksLikeSdp(text)) return 0;
+    // Refused as the webrtcbin backend refuses it, before anything happens.
+    std::vector<std::string> transceivers;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      std::vector<std::string> local = MidsOf(local_);
+      std::vector<std::string> remote = MidsOf(remote_);
+      transceivers = local.size() >= remote.size() ? std::move(local) : std::move(remote);
+    }
+    if (!RemoteDescriptionFault(text, isAnswer, transceivers).empty()) return 0;
     auto self = shared_from_this();
     thread_.Post([self, text, isAnswer] { self->DoSetRemote(text, isAnswer); });
     return 1;
