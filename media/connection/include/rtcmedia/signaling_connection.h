@@ -212,12 +212,12 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   nlohmann::json BuildEnvelope(const std::string& requestId, const std::string& messageType,
                                nlohmann::json body, bool isResponse) const;
   void SendMessage(const std::string& messageType, nlohmann::json body);
-  void SendEnvelope(const std::string& requestId, nlohmann::json envelope, bool remember,
-                    int sends);
+  // remember: file it as waiting for its response (before it goes).
+  void SendEnvelope(const std::string& requestId, nlohmann::json envelope, bool remember);
   void SendResponse(const std::string& messageType, const std::string& requestId,
                     const nlohmann::json& request);
-  // Files a request as waiting for its response (a keepalive apart).
-  void Remember(const std::string& requestId, const nlohmann::json& envelope, int sends);
+  // Files a request sent once as waiting for its response (a keepalive apart).
+  void Remember(const std::string& requestId, const nlohmann::json& envelope);
   // Whether requestId waited for its response; it no longer does.
   bool TakePending(const std::string& requestId);
   void HandleResponseMessage(const nlohmann::json& message);

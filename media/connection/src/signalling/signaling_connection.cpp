@@ -225,11 +225,11 @@ void QMRTCMediaSignalingConnection::SendMessage(const std::string& messageType, 
     const std::string* candidate = jsonread::StringMember(envelope["body"], "candidate");
     if (candidate != nullptr && *candidate == kEndOfCandidates) return;
   }
-  SendEnvelope(requestId, std::move(envelope), true, 1);
+  SendEnvelope(requestId, std::move(envelope), true);
 }
 
 void QMRTCMediaSignalingConnection::SendEnvelope(const std::string& requestId, json envelope,
-                                                 bool remember, int sends) {
+                                                 bool remember) {
   envelope["bornTime"] = nex::WallSeconds();
   const std::string text = qmp::CompactJson(envelope);
   if (text.empty() || text == "null") {
@@ -242,12 +242,11 @@ void QMRTCMediaSignalingConnection::SendEnvelope(const std::string& requestId, j
                        {"projectMode", cm_meeting_ ? "native_cm" : "native_meeting"}};
   QMRTCLogServiceSingleton::instance()->Log(kQMRTCLogInfo, kQMRTCTopicEvent, record);
   // Recorded before it goes: a fast answer must find it.
-  if (remember) Remember(requestId, envelope, sends);
+  if (remember) Remember(requestId, envelope);
   WithTransport([&](QMRTCMediaTransport* t) { t->Send(text, 0); });
 }
 
-void QMRTCMediaSignalingConnection::Remember(const std::string& requestId, const json& envelope,
-                                             int sends) {
+void QMRTCMediaSignalingConnection::Remember(const std::string& requestId, const json& envelope) {
   const json* body = jsonread::ObjectMember(envelope, "body");
   const std::string* type = body != nullptr ? jsonread::StringMember(*body, "type") : nullptr;
   std::lock_guard<std::mutex> g(pending_mu_);
@@ -261,7 +260,7 @@ void QMRTCMediaSignalingConnection::Remember(const std::string& requestId, const
   Pending entry;
   entry.request_id = requestId;
   entry.sent_ms = nex::MonotonicMs();
-  entry.sends = sends;
+  entry.sends = 1;
   entry.envelope = envelope;
   pending_.emplace(requestId, std::move(entry));  // an entry there stays as it is
 }
@@ -285,7 +284,7 @@ void QMRTCMediaSignalingConnection::SendResponse(const std::string& messageType,
     LOG(ERROR) << "no response to vorlen request " << redact::escapeForLog(requestId) << ": " << e.what();
     return;
   }
-  SendEnvelope(requestId, std::move(envelope), false, 1);
+  SendEnvelope(requestId, std::move(envelope), false);
 }
 
 void QMRTCMediaSignalingConnection::SendOffer(const std::string& sdp) {
@@ -885,7 +884,7 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   }
   for (Pending& p : resend) {
     LOG(INFO) << "resend message:" << qmp::MaskedJson(p.envelope);
-    SendEnvelope(p.request_id, std::move(p.envelope), false, p.sends);
+    SendEnvelope(p.request_id, std::move(p.envelope), false);
   }
 }
 
