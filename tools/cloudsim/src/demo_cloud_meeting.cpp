@@ -187,7 +187,10 @@ void AddDemoMeetingMediaRoutes(HttpServer& server, MediaProtocol& protocol) {
     std::vector<std::string> bodies;
     for (size_t i = 0; i < count; ++i) {
       std::ifstream in(dir + "/" + names[(from + i) % names.size()], std::ios::binary);
-      const std::string sdp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string sdp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // A JSON text carries no bytes that are no UTF-8: those become '?'.
+      for (char& c : sdp)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
       Poco::JSON::Object jsep;
       jsep.set("type", "offer");
       jsep.set("sdp", sdp);

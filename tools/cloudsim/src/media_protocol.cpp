@@ -226,12 +226,12 @@ struct MediaProtocol::State {
   }
 
   void Answer(WebSocketLink& link, const MediaMessage& m, const std::string& reply) {
-    MediaExchange sent = Describe(m.connection_id, false, reply);
+    const bool keepalive = Describe(m.connection_id, true, m.text).info_type == "keepalive";
     {
       std::lock_guard<std::mutex> g(mu);
-      last_replies[sent.info_type == "keepalive" ? "info/keepalive" : sent.message_type] = reply;
+      last_replies[keepalive ? "info/keepalive" : m.message_type] = reply;
     }
-    Record(std::move(sent));
+    Record(Describe(m.connection_id, false, reply));
     link.SendText(reply);
   }
 
