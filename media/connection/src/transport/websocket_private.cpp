@@ -71,10 +71,13 @@ std::vector<std::string> SystemLookup(const std::string& host) {
 }
 
 // One lookup under way: its thread posts the outcome to the event loop
-// unless the endpoint went meanwhile.
+// unless the endpoint went meanwhile. What goes on from the outcome holds
+// the connection and its timers, so it never outlives the event loop: the
+// endpoint's end drops it.
 struct Lookup {
   std::mutex mu;
   asio::io_context* io = nullptr;  // guarded by mu; null once the endpoint goes
+  std::function<void(std::vector<std::string>)> done;  // guarded by mu
 };
 
 // The library's asio transport, but host names are looked up on a thread
@@ -87,13 +90,17 @@ class LookingUpTransport : public websocketpp::transport::asio::endpoint<cfg> {
 
  public:
   ~LookingUpTransport() {
+    std::vector<std::function<void(std::vector<std::string>)>> dropped;
     std::lock_guard<std::mutex> g(mu_);
     for (const std::weak_ptr<Lookup>& weak : lookups_) {
       if (std::shared_ptr<Lookup> lookup = weak.lock()) {
         std::lock_guard<std::mutex> lg(lookup->mu);
         lookup->io = nullptr;
+        dropped.push_back(std::move(lookup->done));
       }
     }
+    // Dropped here, while the event loop still exists.
+    dropped.clear();
   }
 
  protected:
@@ -144,6 +151,7 @@ class LookingUpTransport : public websocketpp::transport::asio::endpoint<cfg> {
   void HostLookupStart(const std::string& host, Done done) {
     auto lookup = std::make_shared<Lookup>();
     lookup->io = &this->get_io_service();
+    lookup->done = std::move(done);
     {
       std::lock_guard<std::mutex> g(mu_);
       lookups_.remove_if([](const std::weak_ptr<Lookup>& w) { return w.expired(); });
@@ -155,11 +163,12 @@ class LookingUpTransport : public websocketpp::transport::asio::endpoint<cfg> {
       find = LookupForTests();
     }
     if (!find) find = SystemLookup;
-    std::thread([lookup, host, find = std::move(find), done = std::move(done)]() mutable {
+    std::thread([lookup, host, find = std::move(find)]() mutable {
       std::vector<std::string> addresses = find(host);
       std::lock_guard<std::mutex> g(lookup->mu);
       if (lookup->io == nullptr) return;
-      asio::post(*lookup->io, [done = std::move(done), addresses = std::move(addresses)]() mutable {
+      // Unrun, the posted call goes with the loop's queue, before its timers.
+      asio::post(*lookup->io, [done = std::move(lookup->done), addresses = std::move(addresses)]() mutable {
         done(std::move(addresses));
       });
     }).detach();
