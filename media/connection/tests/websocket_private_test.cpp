@@ -309,6 +309,20 @@ TEST_F(WebSocketPrivateTest, ALookupThatNeverAnswersHoldsNeitherTheEndNorTheExit
     answer->WaitOpen(milliseconds(600000));
     return std::vector<std::string>{};
   });
+  // First, before this process runs anything else the exit would meet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // A safety net only: an exit that waits is killed by it.
+        alarm(60);
+        Owner owner;
+        auto* ws = new WebSocketPrivate(&owner);
+        ws->Connect("wss://stuck.test:443/");
+        delete ws;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+
   nex::ManualClock clock;
   nex::ScopedClock scoped(&clock);
   {
@@ -332,19 +346,6 @@ TEST_F(WebSocketPrivateTest, ALookupThatNeverAnswersHoldsNeitherTheEndNorTheExit
   clock.AdvanceMs(WebSocketPrivate::kCloseDeadlineMs);
   EXPECT_TRUE(rtcmedia_test::Wait(log_.lines, "connection cut", cuts + 1));
   a.fake->Freeze(false);
-
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        // A safety net only: an exit that waits is killed by it.
-        alarm(60);
-        Owner owner;
-        auto* ws = new WebSocketPrivate(&owner);
-        ws->Connect("wss://stuck.test:443/");
-        delete ws;
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
   answer->Open();
 }
 

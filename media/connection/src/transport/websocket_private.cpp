@@ -482,8 +482,20 @@ class Reaper {
 
   Reaper() {
     // What the thread reads exists before the exit handler is registered,
-    // so it is destroyed after the handler ran.
+    // so it is destroyed after the handler ran: the clock, and the error
+    // categories the I/O threads name their errors by.
     (void)nex::CurrentClock();
+    (void)websocketpp::error::get_category();
+    (void)websocketpp::transport::error::get_category();
+    (void)websocketpp::transport::asio::error::get_category();
+    (void)websocketpp::transport::asio::socket::get_socket_category();
+    (void)websocketpp::processor::error::get_processor_category();
+    (void)asio::error::get_netdb_category();
+    (void)asio::error::get_addrinfo_category();
+    (void)asio::error::get_misc_category();
+    (void)asio::error::get_ssl_category();
+    (void)asio::ssl::error::get_stream_category();
+    (void)std::system_category();
     thread_ = std::thread([this] { Run(); });
     thread_.detach();
     std::atexit(&Reaper::CutAtExit);
