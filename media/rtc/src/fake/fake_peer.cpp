@@ -314,6 +314,10 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       return valid ? 0 : -1;
     }
     Rec("SetLocalDescription", {text, std::to_string(type)});
+    if (valid) {
+      std::lock_guard<std::mutex> lock(mu_);
+      localAsked_ = text;
+    }
     if (!valid) {
       thread_.Post([self, done] {
         if (!self->released_.load() && done) done(false);
@@ -339,7 +343,8 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     std::vector<std::string> transceivers;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      std::vector<std::string> local = MidsOf(local_);
+      // As the webrtcbin backend reads them: from the call, not its outcome.
+      std::vector<std::string> local = MidsOf(localAsked_.empty() ? local_ : localAsked_);
       std::vector<std::string> remote = MidsOf(remote_);
       transceivers = local.size() >= remote.size() ? std::move(local) : std::move(remote);
     }
@@ -1294,6 +1299,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   std::recursive_mutex frameMu_;
   mutable std::mutex mu_;
   std::string local_;
+  std::string localAsked_;  // the last description given to SetLocalDescription
   std::string remote_;
   std::vector<sdp::ParsedSection> remoteSections_;
   std::vector<std::shared_ptr<FakeStream>> streams_;
