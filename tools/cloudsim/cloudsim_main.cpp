@@ -113,6 +113,14 @@ void WatchStdin() {
   g_stop = 1;
 }
 
+// The keepalives the client sent.
+size_t Keepalives(const cloudsim::MediaProtocol& protocol) {
+  size_t n = 0;
+  for (const cloudsim::MediaExchange& e : protocol.Requests("info"))
+    if (e.info_type == "keepalive") ++n;
+  return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,8 +309,11 @@ int main(int argc, char** argv) {
                      return cloudsim::Response::Text(
                          200, "frames=" + std::to_string(peer->Frames()) + "\naudio_packets=" +
                                   std::to_string(peer->AudioPackets()) + "\ninvites=" +
-                                  std::to_string(protocol->Requests("invite").size()) + "\n");
+                                  std::to_string(protocol->Requests("invite").size()) + "\nmodifies=" +
+                                  std::to_string(protocol->Requests("modify").size()) + "\nkeepalives=" +
+                                  std::to_string(Keepalives(*protocol)) + "\n");
                    });
+      cloudsim::AddDemoMeetingMediaRoutes(server, *protocol);
       server.Route("POST", "/control/cloud-meeting/hold-next-invite",
                    [protocol](const cloudsim::RecordedRequest&) {
                      cloudsim::MediaReplyStep hold;

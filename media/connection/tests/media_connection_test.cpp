@@ -2,9 +2,13 @@
 // transport of the test's own.
 #include "rtcmedia/media_connection.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -137,6 +141,74 @@ TEST_F(MediaConnection, TheFirstDescriptionGoesOutAsInviteAndEveryLaterOneAsModi
   ASSERT_TRUE(transport_->WaitSent("modify", 2));
   EXPECT_EQ(transport_->Sent("invite").size(), 1u);
   EXPECT_TRUE(transport_->Sent("answer").empty());
+}
+
+// The saved offers no engine can take (those of the backend's offer fuzz
+// target), in name order.
+std::vector<std::string> HostileOffers() {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(RTCMEDIA_REMOTE_OFFERS)) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind("refused_", 0) == 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> offers;
+  for (const std::string& name : names) {
+    std::ifstream in(std::string(RTCMEDIA_REMOTE_OFFERS) + "/" + name, std::ios::binary);
+    offers.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return offers;
+}
+
+// A server that repeats its responses: the session is made once and each
+// answer applied once, however often it comes; the offers it then sends
+// that no engine can take are refused one by one and twelve at once (each
+// request still answered, no answer of ours, nothing applied), and a good
+// offer after them is answered as ever.
+TEST_F(MediaConnection, RepeatedResponsesActOnceAndHostileOffersAreRefused) {
+  Connect();
+  const json create = transport_->Sent("create")[0];
+  QMRTCMediaStream* screen = MakeScreen("screen-1");
+  connection_->AddLocalStream(screen);
+  ASSERT_TRUE(transport_->WaitSent("invite"));
+  const json invite = transport_->Sent("invite")[0];
+  const std::string answer = fake::RemoteAnswerFor(invite["body"]["jsep"]["sdp"]);
+  transport_->Deliver(ResponseTo(invite, 200, Jsep("answer", answer)));
+  ASSERT_TRUE(events_.Wait(conn::kConnEventIceConnected));
+  const size_t applied = fake::CallCount("SetRemoteDescription");
+  const size_t peers = fake::Peers().size();
+  for (int i = 0; i < 100; ++i) {
+    transport_->Deliver(ResponseTo(create, 200));
+    transport_->Deliver(ResponseTo(invite, 200, Jsep("answer", answer)));
+  }
+  EXPECT_EQ(events_.Count(conn::kConnEventConnected), 1u);
+  EXPECT_EQ(fake::Peers().size(), peers);
+  EXPECT_EQ(fake::CallCount("SetRemoteDescription"), applied);
+  EXPECT_EQ(transport_->Sent("invite").size(), 1u);
+  EXPECT_TRUE(transport_->Sent("modify").empty());
+
+  const std::vector<std::string> hostile = HostileOffers();
+  ASSERT_GE(hostile.size(), 9u);
+  const std::string remote = peer_->RemoteDescription();
+  auto answered = [&] {
+    size_t n = 0;
+    for (const json& m : transport_->sent.Snapshot())
+      if (m.value("response", false) && m.value("messageType", "") == "invite") ++n;
+    return n;
+  };
+  for (const std::string& offer : hostile) transport_->Deliver(ServerRequest("invite", Jsep("offer", offer)));
+  for (size_t i = 0; i < 12; ++i)
+    transport_->Deliver(ServerRequest("invite", Jsep("offer", hostile[i % hostile.size()])));
+  EXPECT_EQ(answered(), hostile.size() + 12);
+  ASSERT_TRUE(peer_->WaitIdle());
+  EXPECT_EQ(peer_->RemoteDescription(), remote);
+  EXPECT_EQ(Provider()->GetPeerConnection()->GetSignalingState(), corvid::kSignalingStable);
+  EXPECT_TRUE(transport_->Sent("modify").empty());
+
+  transport_->Deliver(ServerRequest("invite", Jsep("offer", fake::RemoteOffer({{"far-1", "far-video", 4242}}))));
+  ASSERT_TRUE(transport_->WaitSent("modify"));
+  EXPECT_EQ(events_.Count(conn::kConnEventConnected), 1u);
 }
 
 // The m-line of a kind in a description, from its "m=" line to the next.

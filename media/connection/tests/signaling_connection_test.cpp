@@ -2,11 +2,13 @@
 // fake with its media protocol, on a ManualClock.
 #include "rtcmedia/signaling_connection.h"
 
+#include <glog/logging.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -138,6 +140,9 @@ class SignalingTest : public rtcmedia_test::TrustedCaTest {
   void SetUp() override {
     TrustedCaTest::SetUp();
     QMRTCMediaSdk::QMRTCLogServiceSingleton::instance()->SetService(&records_);
+    // The debug lines too: what is ignored says so there.
+    verbose_ = FLAGS_v;
+    FLAGS_v = 1;
   }
 
   void TearDown() override {
@@ -147,6 +152,7 @@ class SignalingTest : public rtcmedia_test::TrustedCaTest {
     media_.reset();
     fake_.reset();
     QMRTCMediaSdk::QMRTCLogServiceSingleton::instance()->SetService(nullptr);
+    FLAGS_v = verbose_;
     // Nothing secret reached a log line or a record.
     for (const std::string& l : log_.lines.Snapshot())
       for (const char* secret : {"pw-9", "cred-7", "tok-5"})
@@ -236,6 +242,7 @@ class SignalingTest : public rtcmedia_test::TrustedCaTest {
 
   nex::ManualClock clock_;
   nex::ScopedClock scoped_;
+  int verbose_ = 0;
   bool holding_ = false;  // the fake holds its frames: no pong comes
   Records records_;
   RecordingCallback cb_;
@@ -389,9 +396,45 @@ TEST_F(SignalingTest, EnvelopesInConferenceModeAddressTheRemoteSessionForFourTyp
             entries[0].record["content"].get<std::string>().find("\"credential\":\"***\""));
 }
 
-TEST_F(SignalingTest, ResponsesActByTheirMessageType) {
-  Run(MeetingBizInfo());
-  ASSERT_EQ(1u, cb_.Named("connected").size());
+// A request of each type, left unanswered by the fake so that the test
+// answers it: its requestId.
+struct Asked {
+  const char* type;
+  std::function<void(QMRTCMediaSignalingConnection&)> send;
+};
+
+const Asked kAsked[] = {
+    {"invite", [](QMRTCMediaSignalingConnection& s) { s.SendOffer("v=0 o"); }},
+    {"answer", [](QMRTCMediaSignalingConnection& s) { s.SendAnswer("v=0 o"); }},
+    {"hangup", [](QMRTCMediaSignalingConnection& s) { s.Hangup(); }},
+    {"subscribe", [](QMRTCMediaSignalingConnection& s) { s.Subscribe("v=0 o", "st-1"); }},
+    {"unsubscribe", [](QMRTCMediaSignalingConnection& s) { s.Unsubscribe("v=0 o", "st-1"); }},
+    {"info", [](QMRTCMediaSignalingConnection& s) { s.SendInfo("ring", json::object()); }},
+    {"modify", [](QMRTCMediaSignalingConnection& s) { s.SendModify("v=0 o", json()); }},
+};
+
+TEST_F(SignalingTest, ResponsesActByTheirMessageTypeOnceForAPendingRequest) {
+  // "create" stays unanswered too: the test answers it.
+  fake_ = StartFake();
+  media_ = std::make_unique<cloudsim::MediaProtocol>(fake_.get());
+  media_->ScriptReplies("create", {{cloudsim::MediaReplyStep::kDrop, 0}});
+  Make(MeetingBizInfo());
+  sig_->Connect();
+  ASSERT_TRUE(cb_.Wait("status"));
+  ASSERT_TRUE(WaitSent("create", 1));
+  std::map<std::string, std::string> pending = {{"create", Sent("create")[0]["requestId"]}};
+  for (const Asked& a : kAsked) {
+    media_->ScriptReplies(a.type, {{cloudsim::MediaReplyStep::kDrop, 0}});
+    a.send(*sig_);
+    ASSERT_TRUE(WaitSent(a.type, 1)) << a.type;
+    pending[a.type] = Sent(a.type).back()["requestId"];
+  }
+  // One more info: answered as a type the table does not know.
+  media_->ScriptReplies("info", {{cloudsim::MediaReplyStep::kDrop, 0}});
+  sig_->SendInfo("ring", json::object());
+  ASSERT_TRUE(WaitSent("info", 2));
+  pending["register"] = Sent("info").back()["requestId"];
+  EXPECT_EQ(QMRTCMediaSdk::kMessageTypeCount + 1, sig_->PendingRequestIds().size());
   struct Row {
     const char* type;
     const char* expect;  // the callback, "" for none
@@ -410,37 +453,55 @@ TEST_F(SignalingTest, ResponsesActByTheirMessageType) {
     SCOPED_TRACE(row.type);
     cb_.events.Clear();
     const json response = {{"topic", "media"}, {"response", true}, {"responseCode", 200},
-                           {"messageType", row.type}, {"requestId", std::string("r-") + row.type},
+                           {"messageType", row.type}, {"requestId", pending.at(row.type)},
                            {"body", {{"jsep", {{"type", "answer"}, {"sdp", "v=0 a"}}},
                                      {"streams", {"st-1"}}}}};
     fake_->PushText(response.dump());
     Settle();
     if (*row.expect == '\0') {
       EXPECT_EQ(0u, cb_.events.Snapshot().size());
-      continue;
+    } else {
+      ASSERT_EQ(1u, cb_.events.Snapshot().size());
+      const Event e = cb_.events.Snapshot()[0];
+      EXPECT_EQ(row.expect, e.name);
+      EXPECT_EQ(row.flag, e.flag);
+      if (e.name == "remoteSdp") {
+        EXPECT_EQ("v=0 a", e.sdp);
+        EXPECT_EQ("answer", e.type);
+        EXPECT_EQ(response, e.data);
+      }
+      if (e.name == "remoteAnswer") {
+        EXPECT_EQ("v=0 a", e.sdp);
+      }
     }
-    ASSERT_EQ(1u, cb_.events.Snapshot().size());
-    const Event e = cb_.events.Snapshot()[0];
-    EXPECT_EQ(row.expect, e.name);
-    EXPECT_EQ(row.flag, e.flag);
-    if (e.name == "remoteSdp") {
-      EXPECT_EQ("v=0 a", e.sdp);
-      EXPECT_EQ("answer", e.type);
-      EXPECT_EQ(response, e.data);
-    }
-    if (e.name == "remoteAnswer") {
-      EXPECT_EQ("v=0 a", e.sdp);
-    }
+    // The same response once more and a hundred times more, and one to a
+    // request never made, change nothing.
+    cb_.events.Clear();
+    for (int i = 0; i < 101; ++i) fake_->PushText(response.dump());
+    json unasked = response;
+    unasked["requestId"] = "never-asked";
+    fake_->PushText(unasked.dump());
+    Settle();
+    EXPECT_EQ(0u, cb_.events.Snapshot().size());
   }
+  EXPECT_TRUE(sig_->PendingRequestIds().empty());
+  EXPECT_EQ(1u, Sent("create").size());
+  EXPECT_EQ(std::size(rows) * 102, rtcmedia_test::Count(log_.lines, "vorlen response for no pending request, ignored:"));
   EXPECT_TRUE(log_.Has("subscribe stream,stream id:[\"st-1\"]"));
   EXPECT_TRUE(log_.Has("unsubscribe stream,stream id:[\"st-1\"]"));
   EXPECT_TRUE(log_.Has("connect to vorlen success by response message"));
   // Without an SDP the description callbacks stay quiet; any code but the
   // number 200 is an error response.
   cb_.events.Clear();
+  media_->ScriptReplies("invite", std::vector<cloudsim::MediaReplyStep>(
+                                      4, {cloudsim::MediaReplyStep::kDrop, 0}));
+  for (int i = 0; i < 4; ++i) sig_->SendOffer("v=0 o");
+  ASSERT_TRUE(WaitSent("invite", 5));
+  size_t asked = 1;
   for (const json& code : {json(200), json("200"), json(404), json(200.5)}) {
     fake_->PushText(json({{"topic", "media"}, {"response", true}, {"responseCode", code},
-                          {"messageType", "invite"}, {"requestId", "r-x"}, {"body", json::object()}})
+                          {"messageType", "invite"}, {"requestId", Sent("invite")[asked++]["requestId"]},
+                          {"body", json::object()}})
                         .dump());
   }
   // In order: the three error responses come after the first one's handling.
@@ -634,7 +695,7 @@ TEST_F(SignalingTest, AnUnansweredRequestGoesAgainEveryFiveSecondsUntilItsSixthS
   EXPECT_EQ(6u, Sent("invite").size());
 }
 
-TEST_F(SignalingTest, AResponseRemovesItsRequestOnceAndASecondOneIsHandledAgain) {
+TEST_F(SignalingTest, AResponseRemovesItsRequestOnceAndASecondOneChangesNothing) {
   Run(MeetingBizInfo());
   media_->ScriptReplies("modify", {{cloudsim::MediaReplyStep::kDrop, 0},
                                    {cloudsim::MediaReplyStep::kTwice, 200}});
@@ -642,11 +703,31 @@ TEST_F(SignalingTest, AResponseRemovesItsRequestOnceAndASecondOneIsHandledAgain)
   ASSERT_TRUE(WaitSent("modify", 1));
   Advance(5000);
   ASSERT_TRUE(WaitSent("modify", 2));
-  ASSERT_TRUE(cb_.Wait("remoteSdp", 2));
+  ASSERT_TRUE(cb_.Wait("remoteSdp", 1));
+  Settle();
+  EXPECT_EQ(1u, cb_.Named("remoteSdp").size());
   EXPECT_TRUE(sig_->PendingRequestIds().empty());
   Advance(5000);
   EXPECT_EQ(2u, Sent("modify").size());
   EXPECT_EQ("answer", cb_.Named("remoteSdp")[0].type);
+  // Answered first after its resend went, a request still acts once: the
+  // answer to the first send finds it, the one to the resend nothing.
+  media_->ScriptReplies("invite", {{cloudsim::MediaReplyStep::kDrop, 0},
+                                   {cloudsim::MediaReplyStep::kDrop, 0}});
+  sig_->SendOffer("v=0 slow");
+  ASSERT_TRUE(WaitSent("invite", 1));
+  Advance(5000);
+  ASSERT_TRUE(WaitSent("invite", 2));
+  const json late = {{"topic", "media"}, {"response", true}, {"responseCode", 200},
+                     {"messageType", "invite"}, {"requestId", Sent("invite")[0]["requestId"]},
+                     {"body", {{"jsep", {{"type", "answer"}, {"sdp", "v=0 late"}}}}}};
+  fake_->PushText(late.dump());
+  fake_->PushText(late.dump());
+  Settle();
+  EXPECT_EQ(2u, cb_.Named("remoteSdp").size());
+  EXPECT_TRUE(sig_->PendingRequestIds().empty());
+  Advance(5000);
+  EXPECT_EQ(2u, Sent("invite").size());
 }
 
 TEST_F(SignalingTest, AKeepaliveGoesEveryThirtySecondsAndIsNeverPending) {
@@ -660,6 +741,10 @@ TEST_F(SignalingTest, AKeepaliveGoesEveryThirtySecondsAndIsNeverPending) {
   EXPECT_TRUE(sig_->PendingRequestIds().empty());
   Advance(30000);
   ASSERT_TRUE(WaitSent("info", 2, "keepalive"));
+  // Their answers are known ones: nothing said about them.
+  Settle();
+  EXPECT_EQ(0u, rtcmedia_test::Count(log_.lines, "no pending request"));
+  EXPECT_EQ(0u, log_.errors.Count());
   // Stopped, the heartbeat sends nothing more, and nothing is resent.
   sig_->StopHeartbeat();
   media_->ScriptReplies("info", {{cloudsim::MediaReplyStep::kDrop, 0}});
@@ -756,10 +841,11 @@ TEST_F(SignalingTest, ALinkThatKeepsClosingBacksOffExponentiallyUpToTheCap) {
 }
 
 // A server that stops answering without closing the link: its silence
-// after a ping is a lost link (status 307, then closed after the give-up),
-// and its next word opens it again. A server that answers its pings but no
+// after a ping is a lost link (status 307, then closed after the give-up);
+// the link is left and the next one, made after the back-off's wait, opens
+// it again once the server is back. A server that answers its pings but no
 // keepalive is there, a whole ten-minute meeting long.
-TEST_F(SignalingTest, AServerSilentAfterAPingIsLostUntilItSpeaksAgain) {
+TEST_F(SignalingTest, AServerSilentAfterAPingIsLeftAndReachedAgainOnANewLink) {
   Run(MeetingBizInfo());
   const size_t opened = cb_.Named("openState").size();
   media_->ScriptReplies("info", std::vector<cloudsim::MediaReplyStep>(
@@ -769,6 +855,7 @@ TEST_F(SignalingTest, AServerSilentAfterAPingIsLostUntilItSpeaksAgain) {
   EXPECT_EQ(60u, sig_->pings());
   EXPECT_EQ(1u, cb_.Named("status").size());
   EXPECT_EQ(opened, cb_.Named("openState").size());
+  EXPECT_EQ(1u, fake_->Upgrades());
 
   holding_ = true;
   fake_->HoldFrames(true);
@@ -780,20 +867,74 @@ TEST_F(SignalingTest, AServerSilentAfterAPingIsLostUntilItSpeaksAgain) {
   ASSERT_TRUE(cb_.Wait("status", 2));
   EXPECT_EQ((json{{"errCode", "307"}, {"errMsg", "Vorlen Ws Closed"}}), cb_.Named("status")[1].data);
   ASSERT_TRUE(nimbotest::Eventually([&] { return sig_->HasTimer(Timer::kGiveUp); }, 10000));
+  // Left: the next link waits the back-off's first half second.
+  WaitForReconnectWait();
+  EXPECT_EQ(1u, fake_->Upgrades());
   EXPECT_EQ(opened, cb_.Named("openState").size());
-  clock_.AdvanceMs(5000);
+  clock_.AdvanceMs(500);
+  ASSERT_TRUE(fake_->WaitFor([&] { return fake_->Upgrades() == 2; }, kWait));
+  clock_.AdvanceMs(4500);
   ASSERT_TRUE(cb_.Wait("openState", opened + 1));
   EXPECT_FALSE(cb_.Named("openState")[opened].flag);
+  // Back, the server takes the new link: it opens and attaches.
   fake_->HoldFrames(false);
   holding_ = false;
-  Settle();
+  ASSERT_TRUE(nimbotest::Eventually(
+      [&] {
+        // A first attempt may have timed out meanwhile; the next one waits on the clock.
+        clock_.AdvanceMs(100);
+        return !Sent("info", "attach").empty();
+      },
+      30000));
   ASSERT_TRUE(cb_.Wait("openState", opened + 2));
-  EXPECT_TRUE(cb_.Named("openState")[opened + 1].flag);
+  EXPECT_TRUE(cb_.Named("openState").back().flag);
+  EXPECT_EQ(1u, Sent("create").size());
   // Answered pings from then on change nothing.
+  const size_t links = fake_->Upgrades();
+  const size_t statuses = cb_.Named("status").size();
   Advance(30000);
   Advance(6000);
-  EXPECT_EQ(2u, cb_.Named("status").size());
-  EXPECT_EQ(opened + 2, cb_.Named("openState").size());
+  EXPECT_EQ(links, fake_->Upgrades());
+  EXPECT_EQ(statuses, cb_.Named("status").size());
+}
+
+// Pongs withheld for two minutes: each link is left once its ping goes
+// unanswered, the next made after the back-off's wait (never at once), and
+// "create" is never sent again. Answered again, the link stays.
+TEST_F(SignalingTest, PongsWithheldForTwoMinutesLeaveEachLinkAndTheLastOneStays) {
+  Run(MeetingBizInfo());
+  holding_ = true;
+  fake_->WithholdPongs(true);
+  // The first ping goes 10 s after the registration, its pong is missed 5 s later.
+  for (int ms = 0; ms < 14000; ms += 1000) ASSERT_NO_FATAL_FAILURE(Advance(1000));
+  EXPECT_EQ(1u, fake_->Upgrades());
+  EXPECT_EQ(1u, cb_.Named("status").size());
+  Advance(1000);
+  ASSERT_TRUE(cb_.Wait("status", 2));
+  // Each link: left after its missed pong, the next after half a second.
+  size_t links = 1;
+  for (uint64_t elapsed = 15000; elapsed < 120000; elapsed += 15500) {
+    ASSERT_NO_FATAL_FAILURE(WaitForReconnectWait(links));
+    EXPECT_EQ(links, fake_->Upgrades());
+    clock_.AdvanceMs(500);
+    ASSERT_TRUE(WaitSent("info", links, "attach"));
+    // Answered before the clock moves on, or it would be sent again.
+    ASSERT_TRUE(nimbotest::Eventually([&] { return sig_->PendingRequestIds().empty(); }, 10000));
+    EXPECT_EQ(++links, fake_->Upgrades());
+    for (int ms = 0; ms < 15000; ms += 1000) ASSERT_NO_FATAL_FAILURE(Advance(1000));
+  }
+  EXPECT_EQ(1u, Sent("create").size());
+  EXPECT_EQ(1u, cb_.Named("connected").size());
+
+  // Answered again: the next link stays.
+  fake_->WithholdPongs(false);
+  ASSERT_NO_FATAL_FAILURE(WaitForReconnectWait(links));
+  clock_.AdvanceMs(500);
+  ASSERT_TRUE(WaitSent("info", links, "attach"));
+  holding_ = false;
+  for (int ms = 0; ms < 60000; ms += 1000) ASSERT_NO_FATAL_FAILURE(Advance(1000));
+  EXPECT_EQ(links + 1, fake_->Upgrades());
+  EXPECT_TRUE(cb_.Named("openState").back().flag);
 }
 
 // A hostile server's texts reach the log escaped: no terminal control, no

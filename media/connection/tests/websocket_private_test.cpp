@@ -2,14 +2,17 @@
 #include "rtcmedia/websocket_private.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cloudsim/common.h"
 #include "cloudsim/media_signalling.h"
 #include "nex/nexclock.h"
 #include "nimbotest/eventually.h"
@@ -66,8 +69,24 @@ struct Attempt {
   std::unique_ptr<WebSocketPrivate> ws;
 };
 
+// Names resolve without any resolver of the machine: "localhost" to the
+// loopback address, every other at once to nothing.
+std::vector<std::string> TestLookup(const std::string& host) {
+  if (host == "localhost") return {"127.0.0.1"};
+  return {};
+}
+
 class WebSocketPrivateTest : public rtcmedia_test::TrustedCaTest {
  protected:
+  void SetUp() override {
+    TrustedCaTest::SetUp();
+    WebSocketPrivate::SetHostLookupForTests(TestLookup);
+  }
+  void TearDown() override {
+    WebSocketPrivate::SetHostLookupForTests(nullptr);
+    TrustedCaTest::TearDown();
+  }
+
   void Start(Attempt* a, bool held = false) {
     cloudsim::MediaSignallingOptions options;
     if (held) a->gate = options.hold_upgrades = std::make_shared<cloudsim::Gate>();
@@ -269,6 +288,65 @@ TEST_F(WebSocketPrivateTest, ItsEndWaitsForNoFrozenPeerAndTheCloseIsCutAtItsDead
     EXPECT_TRUE(a.fake->WaitForOpenLinks(0, milliseconds(10000)));
     EXPECT_EQ(open ? std::vector<int>{2} : std::vector<int>{}, a.owner.states.Snapshot());
   }
+}
+
+TEST_F(WebSocketPrivateTest, ANameThatDoesNotResolveFailsTheAttempt) {
+  auto fake = StartFake();
+  Owner owner;
+  WebSocketPrivate ws(&owner);
+  ASSERT_EQ(0, ws.Connect("wss://nowhere.test:" + std::to_string(fake->port()) + "/media/ws"));
+  ASSERT_TRUE(owner.states.WaitCount(1));
+  EXPECT_EQ(std::vector<int>{5}, owner.states.Snapshot());
+  EXPECT_EQ(0u, fake->Upgrades());
+}
+
+// A resolver that never answers: the object's end returns and the reaper
+// still ends the next object (it cuts that one's close at its deadline),
+// and the process's exit waits for no lookup either.
+TEST_F(WebSocketPrivateTest, ALookupThatNeverAnswersHoldsNeitherTheEndNorTheExit) {
+  auto answer = std::make_shared<cloudsim::Gate>();
+  WebSocketPrivate::SetHostLookupForTests([answer](const std::string&) {
+    answer->WaitOpen(milliseconds(600000));
+    return std::vector<std::string>{};
+  });
+  // First, before this process runs anything else the exit would meet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // A safety net only: an exit that waits is killed by it.
+        alarm(60);
+        Owner owner;
+        auto* ws = new WebSocketPrivate(&owner);
+        ws->Connect("wss://stuck.test:443/");
+        delete ws;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+
+  nex::ManualClock clock;
+  nex::ScopedClock scoped(&clock);
+  {
+    Owner owner;
+    auto ws = std::make_unique<WebSocketPrivate>(&owner);
+    ASSERT_EQ(0, ws->Connect("wss://stuck.test:443/"));
+    std::atomic<bool> ended{false};
+    std::thread destroy([&] {
+      ws.reset();
+      ended.store(true);
+    });
+    EXPECT_TRUE(nimbotest::Eventually([&] { return ended.load(); }, 20000));
+    destroy.join();
+    EXPECT_TRUE(owner.states.Snapshot().empty());
+  }
+  Attempt a;
+  ASSERT_NO_FATAL_FAILURE(Start(&a));
+  a.fake->Freeze(true);
+  const size_t cuts = rtcmedia_test::Count(log_.lines, "connection cut");
+  a.ws.reset();
+  clock.AdvanceMs(WebSocketPrivate::kCloseDeadlineMs);
+  EXPECT_TRUE(rtcmedia_test::Wait(log_.lines, "connection cut", cuts + 1));
+  a.fake->Freeze(false);
+  answer->Open();
 }
 
 TEST_F(WebSocketPrivateTest, ClosesTheConnectionOnAMessageOverItsLimit) {

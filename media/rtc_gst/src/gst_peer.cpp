@@ -40,6 +40,7 @@
 #include "gst_audio.h"
 #include "gst_effects.h"
 #include "gst_media.h"
+#include "gst_remote_check.h"
 #include "gst_sdp.h"
 #include "gst_tables.h"
 #include "gst_threads.h"
@@ -418,6 +419,15 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   int SetRemoteDescription(const std::string& text, bool isAnswer) {
     if (released_.load()) return 0;
+    std::string fault;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      fault = RemoteDescriptionRefusal(text, isAnswer, localSections_, remoteSections_);
+    }
+    if (!fault.empty()) {
+      foundation::log(LogLevel::kWarning, "RTC gst: remote description refused: " + fault);
+      return 0;
+    }
     std::vector<SdpSection> sections = LooksLikeSdp(text) ? ReadSections(text)
                                                           : std::vector<SdpSection>();
     GstSDPMessage* msg = nullptr;

@@ -21,14 +21,18 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gst_media.h"
+#include "nimbotest/eventually.h"
 #include "nimbotest/pulse_server.h"
 #include "nimbotest/temp_dir.h"
 #include "party.h"
@@ -200,6 +204,7 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     }
     ASSERT_EQ(pcA_->SetRemoteDescription(answer, true) & 0xff, 1);
     ASSERT_TRUE(a_->WaitFor([&] { return !a_->remoteResults.empty(); }));
+    answer_ = answer;
     if (IsGst(backend_)) b_->ReadyForCandidates();
     ASSERT_TRUE(a_->WaitFor([&] {
       for (int s : a_->ice) {
@@ -316,6 +321,7 @@ class Conformance : public ::testing::TestWithParam<std::string> {
   MediaStreamHandle stream_;
   VideoTrackHandle camera_;
   AudioTrackHandle microphone_;
+  std::string answer_;  // the far side's, set by Negotiate
 };
 
 // An operation after the media flows, and what is sent then.
@@ -1687,6 +1693,103 @@ TEST_P(ReceiveConformance, AMicrophoneSentLaterGetsAnMLineOfItsOwn) {
       [&](const Heard& h) { return h.packets >= start.packets + kWindow && h.level > 1; });
   EXPECT_GE(later.packets, start.packets + kWindow) << "the far side's tone stopped";
   EXPECT_GT(later.level, 1);
+}
+
+
+// The saved hostile offers of the offer fuzz target, with the accepted one.
+std::vector<std::pair<std::string, std::string>> SavedOffers(const std::string& prefix) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string dir = std::string(RTC_GST_TEST_DATA) + "/remote_offer";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      std::ifstream in(dir + "/" + name, std::ios::binary);
+      out.push_back({name, std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A description's m-sections, the session part first.
+std::vector<std::string> Sections(const std::string& sdp) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at = sdp.find("\nm="); at != std::string::npos; at = sdp.find("\nm=", at + 1)) {
+    out.push_back(sdp.substr(from, at + 1 - from));
+    from = at + 1;
+  }
+  out.push_back(sdp.substr(from));
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) out += p;
+  return out;
+}
+
+// The far side's answer offered again, as a renegotiation of its own.
+std::string AsOffer(std::string sdp) {
+  for (const char* setup : {"a=setup:active", "a=setup:passive"}) {
+    for (size_t at = sdp.find(setup); at != std::string::npos; at = sdp.find(setup, at))
+      sdp.replace(at, std::strlen(setup), "a=setup:actpass");
+  }
+  return sdp;
+}
+
+// Offers that the engine cannot take are refused before it, one by one and
+// twelve at once, the session untouched: no result follows, the state stays
+// stable, a good renegotiation of the far side is taken after them and the
+// media flows on.
+TEST_P(Conformance, HostileOffersAreRefusedAndTheSessionGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(Publish());
+  ASSERT_NO_FATAL_FAILURE(Negotiate());
+  std::vector<std::pair<std::string, std::string>> hostile = SavedOffers("refused_");
+  ASSERT_GE(hostile.size(), 9u);
+  // Against this session's own m-lines: two swapped, one left out.
+  const std::string good = AsOffer(answer_);
+  std::vector<std::string> parts = Sections(good);
+  ASSERT_GE(parts.size(), 3u);
+  std::vector<std::string> swapped = parts;
+  std::swap(swapped[1], swapped[2]);
+  hostile.push_back({"swapped m-lines", Joined(swapped)});
+  std::vector<std::string> fewer = parts;
+  fewer.pop_back();
+  hostile.push_back({"an m-line left out", Joined(fewer)});
+  const size_t results = a_->With([&] { return a_->remoteResults.size(); });
+  for (const auto& offer : hostile)
+    EXPECT_EQ(pcA_->SetRemoteDescription(offer.second, false) & 0xff, 0) << offer.first;
+  // Twelve at once, from as many threads.
+  std::promise<void> go;
+  std::shared_future<void> start = go.get_future().share();
+  std::vector<std::future<int>> burst;
+  for (size_t i = 0; i < 12; ++i) {
+    const std::string text = hostile[i % hostile.size()].second;
+    burst.push_back(std::async(std::launch::async, [&, text] {
+      start.wait();
+      return pcA_->SetRemoteDescription(text, false) & 0xff;
+    }));
+  }
+  go.set_value();
+  for (auto& f : burst) EXPECT_EQ(f.get(), 0);
+  EXPECT_EQ(pcA_->GetSignalingState(), kSignalingStable);
+  EXPECT_EQ(a_->With([&] { return a_->remoteResults.size(); }), results);
+  // The far side renegotiates: taken and answered.
+  ASSERT_EQ(pcA_->SetRemoteDescription(good, false) & 0xff, 1);
+  ASSERT_TRUE(a_->WaitFor([&] { return a_->remoteResults.size() > results; }));
+  EXPECT_TRUE(a_->With([&] { return a_->remoteResults.back(); }));
+  const size_t described = a_->With([&] { return a_->descriptions.size(); });
+  ASSERT_EQ(pcA_->CreateAnswer(OfferAnswerOptions()), 0);
+  ASSERT_TRUE(a_->WaitFor([&] { return a_->descriptions.size() > described; }));
+  const std::string answer = a_->With([&] { return a_->descriptions.back().second; });
+  ASSERT_EQ(pcA_->SetLocalDescription(answer, 0, nullptr), 0);
+  ASSERT_TRUE(nimbotest::Eventually([&] { return pcA_->GetSignalingState() == kSignalingStable; }, 30000));
+  const Counts before = Report();
+  const Counts after = ReportUntil([&](const Counts& c) { return c.video > before.video + kWindow; });
+  EXPECT_GT(after.video, before.video + kWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Conformance,

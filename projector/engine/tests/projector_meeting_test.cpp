@@ -425,6 +425,11 @@ TEST_F(MeetingMediaTest, MediaGetsFifteenSecondsToComeBackWhileTheChannelOwesARe
   EXPECT_EQ(records.Count({{"value", "iceRestart"}}), 0u);
 
   clock.AdvanceMs(10000);
+  // The media server's pong to the ping due now reaches the client before
+  // the clock jumps past the pong's wait, or the link would count as lost:
+  // the client answers a later request only after it read the pong.
+  ASSERT_TRUE(server->WaitFor([&] { return server->PingsAnswered() >= 1; }, kWait));
+  ASSERT_TRUE(protocol->WaitForResponseTo(protocol->SendInfo("ring"), kWait));
   Fire(13, "{}");
   EXPECT_EQ(records.Count({{"value", "mediaReconnectSuccess"}}), 1u);
   EXPECT_FALSE(projector->HasReconnectDeadline());

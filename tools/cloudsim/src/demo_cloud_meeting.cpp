@@ -1,10 +1,20 @@
 #include "cloudsim/demo_cloud_meeting.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <memory>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <Poco/JSON/Object.h>
 
 #include "member_events.h"
 
@@ -136,6 +146,63 @@ void AddDemoMemberEventRoutes(HttpServer& server, MeetingSignallingServer& signa
         return Response::Text(400, "bad member\n");
     detail::PushMuteState(*sig, member, muted == "1");
     return Response::Text(200, "pushed\n");
+  });
+}
+
+namespace {
+
+// A count of the query between 1 and limit; 0 when absent or out of range.
+size_t QueryCount(const std::string& query, const std::string& key, size_t limit) {
+  const std::string given = QueryValue(query, key);
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(given.c_str(), &end, 10);
+  if (given.empty() || end == nullptr || *end != '\0' || v > limit) return 0;
+  return v;
+}
+
+}  // namespace
+
+void AddDemoMeetingMediaRoutes(HttpServer& server, MediaProtocol& protocol) {
+  MediaProtocol* p = &protocol;
+  server.Route("POST", "/control/cloud-meeting/media/repeat", [p](const RecordedRequest& r) {
+    const size_t times = QueryCount(r.query, "times", 1000);
+    if (times == 0) return Response::Text(400, "bad times\n");
+    std::string kinds;
+    for (const std::string& kind : p->RepeatLastResponses(times)) kinds += (kinds.empty() ? "" : ",") + kind;
+    return Response::Text(200, "repeated=" + kinds + "\n");
+  });
+  server.Route("POST", "/control/cloud-meeting/media/offers", [p](const RecordedRequest& r) {
+    const std::string dir = QueryValue(r.query, "dir");
+    const size_t count = QueryCount(r.query, "count", 1000);
+    const std::string from_text = QueryValue(r.query, "from");
+    const size_t from = from_text.empty() ? 0 : std::strtoul(from_text.c_str(), nullptr, 10);
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind("refused_", 0) == 0) names.push_back(e->d_name);
+      closedir(d);
+    }
+    if (names.empty() || count == 0) return Response::Text(400, "no offers or no count\n");
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> bodies;
+    for (size_t i = 0; i < count; ++i) {
+      std::ifstream in(dir + "/" + names[(from + i) % names.size()], std::ios::binary);
+      std::string sdp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // A JSON text carries no bytes that are no UTF-8: those become '?'.
+      for (char& c : sdp)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+      Poco::JSON::Object jsep;
+      jsep.set("type", "offer");
+      jsep.set("sdp", sdp);
+      Poco::JSON::Object body;
+      body.set("jsep", jsep);
+      std::ostringstream text;
+      body.stringify(text);
+      bodies.push_back(text.str());
+    }
+    // Read first, so the requests go back to back.
+    for (const std::string& body : bodies) p->SendRequest("invite", body);
+    return Response::Text(200, "pushed=" + std::to_string(bodies.size()) + "\n");
   });
 }
 

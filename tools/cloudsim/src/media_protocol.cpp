@@ -103,6 +103,9 @@ struct MediaProtocol::State {
   uint64_t next_id = 0;
   std::vector<MediaRemoteStream> room_streams;
   std::set<uint64_t> announced_links;  // links the room's streams went to
+  // The last response of each kind ("create", "invite", "info",
+  // "info/keepalive", ...), as sent.
+  std::map<std::string, std::string> last_replies;
 
   std::string NextId(const char* kind) {
     std::lock_guard<std::mutex> g(mu);
@@ -223,6 +226,11 @@ struct MediaProtocol::State {
   }
 
   void Answer(WebSocketLink& link, const MediaMessage& m, const std::string& reply) {
+    const bool keepalive = Describe(m.connection_id, true, m.text).info_type == "keepalive";
+    {
+      std::lock_guard<std::mutex> g(mu);
+      last_replies[keepalive ? "info/keepalive" : m.message_type] = reply;
+    }
     Record(Describe(m.connection_id, false, reply));
     link.SendText(reply);
   }
@@ -361,6 +369,20 @@ void MediaProtocol::SetPeerHooks(MediaPeerHooks hooks) {
 void MediaProtocol::SetRoomStreams(const std::vector<MediaRemoteStream>& streams) {
   std::lock_guard<std::mutex> g(state_->mu);
   state_->room_streams = streams;
+}
+
+std::vector<std::string> MediaProtocol::RepeatLastResponses(size_t times) {
+  std::map<std::string, std::string> replies;
+  {
+    std::lock_guard<std::mutex> g(state_->mu);
+    replies = state_->last_replies;
+  }
+  std::vector<std::string> kinds;
+  for (const auto& [kind, reply] : replies) {
+    for (size_t i = 0; i < times; ++i) server_->PushText(reply);
+    kinds.push_back(kind);
+  }
+  return kinds;
 }
 
 void MediaProtocol::ScriptReplies(const std::string& message_type,

@@ -74,6 +74,7 @@ struct WebSocketFake::Host {
   size_t pings = 0;
   std::atomic<bool> held{false};
   std::atomic<bool> frozen{false};
+  std::atomic<bool> withhold_pongs{false};
   std::function<bool()> close_at_once;
 
   void Record(uint64_t id, bool from_client, int flags, const std::string& payload) {
@@ -287,7 +288,7 @@ struct WebSocketFake::Host {
         Record(id, true, flags, payload);
         const int op = flags & WebSocket::FRAME_OP_BITMASK;
         if (op == WebSocket::FRAME_OP_PING) {
-          if (!options.answer_pings) continue;
+          if (!options.answer_pings || withhold_pongs.load()) continue;
           // A stopped server's socket keeps the ping until it reads again.
           if (held.load() || !held_messages.empty()) {
             held_messages.push_back({op, payload});
@@ -461,6 +462,8 @@ void WebSocketFake::HoldFrames(bool hold) {
   host_->held.store(hold);
   host_->cv.notify_all();
 }
+
+void WebSocketFake::WithholdPongs(bool withhold) { host_->withhold_pongs.store(withhold); }
 
 void WebSocketFake::Freeze(bool frozen) {
   std::lock_guard<std::mutex> g(host_->mu);

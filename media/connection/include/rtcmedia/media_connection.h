@@ -275,6 +275,7 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   const std::shared_ptr<CallGate> gate_;
   const std::shared_ptr<LibraryCallbackHub> hub_;
   std::atomic<bool> closed_{false};
+  std::atomic<bool> connected_{false};  // OnSignalingConnected acted
 
   std::mutex mu_;
   std::unique_ptr<QMRTCMediaTransport> transport_;

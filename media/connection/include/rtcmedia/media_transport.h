@@ -74,6 +74,9 @@ class QMRTCMediaTransport {
   // A websocket ping on the current link, in order with Send (nothing
   // without one); the server's pong comes as OnTransportPong.
   virtual void Ping() {}
+  // Ends the current link at once (a server that stopped answering), as
+  // if it closed: state 1 follows. Nothing after Disconnect.
+  virtual void Drop() {}
 
   // A QMRTCMediaTransportState.
   int state() const { return state_.load(); }
@@ -121,6 +124,7 @@ class QMRTCMediaTransportWebSocket : public QMRTCMediaTransport, public Transpor
   void Connect() override;
   void Disconnect() override;
   void Ping() override;
+  void Drop() override;
 
   // TransportCallback, called on the websocket's I/O thread.
   void OnStateChanged(int state) override;

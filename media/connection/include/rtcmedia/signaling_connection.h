@@ -5,11 +5,15 @@
 // with a keepalive every 30 s, sends an unanswered request again every 5 s
 // (giving it up after its sixth send with a 408 error response), reconnects
 // the transport and reports what happens to its owner. It owns no media.
+// Only the first response to a request still pending acts; any other
+// response (repeated, late, unasked) is logged at debug level and dropped.
 //
 // Whether the server is there is told by a websocket ping every
 // kPingIntervalMs from the registration: a pong within kResendAfterMs, which
 // every websocket server gives, not the keepalive's own answer, which a
-// server need not send. A registration is waited for the same time.
+// server need not send. A registration is waited for the same time. A link
+// whose server stays silent so long is dropped, and the next one made after
+// the back-off's wait.
 //
 // Thread safety: every public method may be called from any thread, also
 // from inside a callback. The transport's four callbacks come on its I/O
@@ -31,6 +35,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,8 +57,8 @@ namespace QMRTCMediaSdk {
 // named above; a callback may call back into the signalling.
 class QMRTCMediaSignalingConnectionCallback {
  public:
-  // true once after the first registration without "create", and at every
-  // "create" response with responseCode 200.
+  // true once after the first registration without "create", or at the
+  // response with responseCode 200 to the one "create".
   virtual void OnSignalingConnected(bool connected) = 0;
   // A 200 response to "invite", "subscribe", "unsubscribe" or "modify" with
   // a non-empty SDP, or an "invite" request of the server.
@@ -207,10 +212,14 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   nlohmann::json BuildEnvelope(const std::string& requestId, const std::string& messageType,
                                nlohmann::json body, bool isResponse) const;
   void SendMessage(const std::string& messageType, nlohmann::json body);
-  void SendEnvelope(const std::string& requestId, nlohmann::json envelope, bool remember,
-                    int sends);
+  // remember: file it as waiting for its response (before it goes).
+  void SendEnvelope(const std::string& requestId, nlohmann::json envelope, bool remember);
   void SendResponse(const std::string& messageType, const std::string& requestId,
                     const nlohmann::json& request);
+  // Files a request sent once as waiting for its response (a keepalive apart).
+  void Remember(const std::string& requestId, const nlohmann::json& envelope);
+  // Whether requestId waited for its response; it no longer does.
+  bool TakePending(const std::string& requestId);
   void HandleResponseMessage(const nlohmann::json& message);
   void HandleRequestMessage(const nlohmann::json& message);
   void HandleInfoMessage(const nlohmann::json& message);
@@ -272,8 +281,10 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   std::atomic<bool> started_once_{false};
   std::atomic<bool> heartbeat_running_{false};
 
+  static constexpr size_t kKeepalivesKept = 4;
   mutable std::mutex pending_mu_;
   std::map<std::string, Pending> pending_;  // guarded by pending_mu_
+  std::deque<std::string> keepalives_;      // guarded by pending_mu_: the latest unanswered
 
   std::mutex transport_mu_;
   std::condition_variable transport_idle_;
@@ -303,6 +314,7 @@ class QMRTCMediaSignalingConnection : public QMRTCMediaTransportMediaCallback {
   std::atomic<uint64_t> ping_sent_ms_{0};     // the ping waiting for its pong, 0: none
   std::atomic<uint64_t> pinged_ms_{0};        // the last ping (or the registration), 0: none
   std::atomic<bool> silent_{false};            // reported as lost for its silence
+  std::atomic<bool> dropped_for_silence_{false};  // the link was dropped for it, no close yet
 };
 
 }  // namespace QMRTCMediaSdk

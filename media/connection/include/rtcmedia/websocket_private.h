@@ -15,8 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QMRTCMediaSdk {
 
@@ -69,12 +71,26 @@ class WebSocketPrivate {
   // bytes, or a code the protocol does not let a peer send, fails the close:
   // logged, and the connection is still silenced).
   void Disconnect(uint16_t code, const std::string& reason);
+  // Ends an open connection at once, without a close handshake (a peer
+  // that went silent would hold one), and reports state 1 from the I/O
+  // thread; nothing more of that connection reaches the owner. Nothing
+  // when no connection is open.
+  void Cut();
   // One text frame on the current connection, handed to the I/O thread in
   // call order; an error is logged only (at once without any connection).
   void Send(const std::string& text);
   // An empty ping frame on the current connection, in order with Send; the
   // answer comes as OnPong. Pings of the peer are answered by the library.
   void Ping();
+
+  // Looks a host name up: its addresses as text, none when it does not
+  // resolve. Each lookup runs on a thread of its own that nothing waits
+  // for, so a resolver that never answers holds neither the object's end
+  // nor the process's exit; the attempt fails after the library's lookup
+  // time-out (state 5). Addresses in the URI are not looked up.
+  using HostLookup = std::function<std::vector<std::string>(const std::string& host)>;
+  // For tests: the lookup of every later attempt; empty for the system's.
+  static void SetHostLookupForTests(HostLookup lookup);
 
   // "", "Open", "Failed", "Closed" or "UserStop".
   std::string status() const;

@@ -427,6 +427,11 @@ std::string QMRTCMediaConnection::RemoteDescription() {
 void QMRTCMediaConnection::OnSignalingConnected(bool ok) {
   Guarded("OnSignalingConnected", [&] {
     if (!ok) return;
+    // One session per link: a second report would build a second one.
+    if (connected_.exchange(true)) {
+      VLOG(1) << "signalling connected again, ignored";
+      return;
+    }
     LOG(INFO) << "now to event connect";
     EnsurePeerConnection();
     Raise(kConnEventConnected, nullptr);
@@ -446,9 +451,13 @@ void QMRTCMediaConnection::GetRemoteSdp(const std::string& sdp, const std::strin
     }
     if (!held) return;
     const int result = ConnectionProvider()->SetRemoteDescription(sdp, sdpType == "answer");
+    if ((result & 0xff) == 0) {
+      // Refused at once: the same end as one the library rejects later.
+      onSetRemoteSdpResult(false);
+      return;
+    }
     const json& jsep = JsonMember(JsonMember(message, "body"), "jsep");
-    if ((result & 0xff) != 0 && JsonText(jsep, "type") == "offer")
-      ConnectionProvider()->CreateAnswer(DefaultOptions());
+    if (JsonText(jsep, "type") == "offer") ConnectionProvider()->CreateAnswer(DefaultOptions());
   });
 }
 

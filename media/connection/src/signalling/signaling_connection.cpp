@@ -225,11 +225,11 @@ void QMRTCMediaSignalingConnection::SendMessage(const std::string& messageType, 
     const std::string* candidate = jsonread::StringMember(envelope["body"], "candidate");
     if (candidate != nullptr && *candidate == kEndOfCandidates) return;
   }
-  SendEnvelope(requestId, std::move(envelope), true, 1);
+  SendEnvelope(requestId, std::move(envelope), true);
 }
 
 void QMRTCMediaSignalingConnection::SendEnvelope(const std::string& requestId, json envelope,
-                                                 bool remember, int sends) {
+                                                 bool remember) {
   envelope["bornTime"] = nex::WallSeconds();
   const std::string text = qmp::CompactJson(envelope);
   if (text.empty() || text == "null") {
@@ -241,17 +241,37 @@ void QMRTCMediaSignalingConnection::SendEnvelope(const std::string& requestId, j
                        {"content", qmp::MaskedJson(envelope)},
                        {"projectMode", cm_meeting_ ? "native_cm" : "native_meeting"}};
   QMRTCLogServiceSingleton::instance()->Log(kQMRTCLogInfo, kQMRTCTopicEvent, record);
+  // Recorded before it goes: a fast answer must find it.
+  if (remember) Remember(requestId, envelope);
   WithTransport([&](QMRTCMediaTransport* t) { t->Send(text, 0); });
-  if (!remember) return;
-  const std::string* type = jsonread::StringMember(envelope["body"], "type");
-  if (type != nullptr && *type == "keepalive") return;
+}
+
+void QMRTCMediaSignalingConnection::Remember(const std::string& requestId, const json& envelope) {
+  const json* body = jsonread::ObjectMember(envelope, "body");
+  const std::string* type = body != nullptr ? jsonread::StringMember(*body, "type") : nullptr;
   std::lock_guard<std::mutex> g(pending_mu_);
+  if (type != nullptr && *type == "keepalive") {
+    // Never resent, so kept apart; the latest few are enough to know their
+    // answers, which a server need not send at all.
+    keepalives_.push_back(requestId);
+    while (keepalives_.size() > kKeepalivesKept) keepalives_.pop_front();
+    return;
+  }
   Pending entry;
   entry.request_id = requestId;
   entry.sent_ms = nex::MonotonicMs();
-  entry.sends = sends;
-  entry.envelope = std::move(envelope);
+  entry.sends = 1;
+  entry.envelope = envelope;
   pending_.emplace(requestId, std::move(entry));  // an entry there stays as it is
+}
+
+bool QMRTCMediaSignalingConnection::TakePending(const std::string& requestId) {
+  std::lock_guard<std::mutex> g(pending_mu_);
+  if (pending_.erase(requestId) > 0) return true;
+  auto keepalive = std::find(keepalives_.begin(), keepalives_.end(), requestId);
+  if (keepalive == keepalives_.end()) return false;
+  keepalives_.erase(keepalive);
+  return true;
 }
 
 void QMRTCMediaSignalingConnection::SendResponse(const std::string& messageType,
@@ -264,7 +284,7 @@ void QMRTCMediaSignalingConnection::SendResponse(const std::string& messageType,
     LOG(ERROR) << "no response to vorlen request " << redact::escapeForLog(requestId) << ": " << e.what();
     return;
   }
-  SendEnvelope(requestId, std::move(envelope), false, 1);
+  SendEnvelope(requestId, std::move(envelope), false);
 }
 
 void QMRTCMediaSignalingConnection::SendOffer(const std::string& sdp) {
@@ -352,17 +372,14 @@ void QMRTCMediaSignalingConnection::HandleMessage(const json& message) {
     HandleRequestMessage(message);
     return;
   }
+  // Only the first answer to a request of ours acts: a repeated, late or
+  // unasked one would start a session again or apply an old description.
   const std::string* requestId = jsonread::StringMember(message, "requestId");
-  bool was_pending = false;
-  if (requestId != nullptr) {
-    std::lock_guard<std::mutex> g(pending_mu_);
-    was_pending = pending_.erase(*requestId) > 0;
+  if (requestId == nullptr || !TakePending(*requestId)) {
+    VLOG(1) << "vorlen response for no pending request, ignored:" << qmp::MaskedJson(message);
+    return;
   }
   LOG(INFO) << "receive vorlen response message:" << qmp::MaskedJson(message);
-  if (requestId == nullptr)
-    LOG(WARNING) << "vorlen response without a string requestId";
-  else if (!was_pending)
-    LOG(WARNING) << "vorlen response for no pending request, requestId:" << redact::escapeForLog(*requestId);
   HandleResponseMessage(message);
 }
 
@@ -570,7 +587,9 @@ void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
       ping_sent_ms_.store(0);
       pinged_ms_.store(0);
       // The first loss of a link reconnects at once; a link that keeps
-      // closing waits as a failed connection does.
+      // closing waits as a failed connection does, and so does one left
+      // for its silence (the server is likely still away).
+      const bool silence = dropped_for_silence_.exchange(false);
       bool atOnce;
       {
         std::lock_guard<std::mutex> g(backoff_mu_);
@@ -579,8 +598,8 @@ void QMRTCMediaSignalingConnection::HandleStateChanged(int state) {
           waits_ = 0;
         }
         registered_ms_ = 0;
-        atOnce = !reconnected_at_once_;
-        reconnected_at_once_ = true;
+        atOnce = !reconnected_at_once_ && !silence;
+        if (!silence) reconnected_at_once_ = true;
       }
       if (!atOnce) {
         StartReconnectWait();
@@ -820,6 +839,10 @@ void QMRTCMediaSignalingConnection::CheckServerHeard(uint64_t now) {
   Notify("OnSignalingStatus",
          [](auto& cb) { cb.OnSignalingStatus(Status("307", "Vorlen Ws Closed")); });
   if (!HasTimer(Timer::kGiveUp)) StartGiveUpTimer(kGiveUpMs, false);
+  // A link the server no longer serves is left; the next one comes after
+  // the back-off's wait, as after a failed connection.
+  dropped_for_silence_.store(true);
+  WithTransport([](QMRTCMediaTransport* t) { t->Drop(); });
 }
 
 void QMRTCMediaSignalingConnection::ResendTick() {
@@ -827,35 +850,41 @@ void QMRTCMediaSignalingConnection::ResendTick() {
   const uint64_t now = nex::MonotonicMs();
   CheckServerHeard(now);
   PingWhenDue(now);
-  std::vector<Pending> due;
+  // A request sent again stays pending all along, so an answer to any of
+  // its sends finds it and the later ones find nothing.
+  std::vector<Pending> resend, given_up;
   {
     std::lock_guard<std::mutex> g(pending_mu_);
     for (auto it = pending_.begin(); it != pending_.end();) {
-      const uint64_t sent = it->second.sent_ms;
-      if (now >= sent && now - sent >= static_cast<uint64_t>(kResendAfterMs)) {
-        due.push_back(std::move(it->second));
+      Pending& p = it->second;
+      if (now < p.sent_ms || now - p.sent_ms < static_cast<uint64_t>(kResendAfterMs)) {
+        ++it;
+      } else if (p.sends >= kMaxSends) {
+        given_up.push_back(std::move(p));
         it = pending_.erase(it);
       } else {
+        p.sent_ms = now;
+        ++p.sends;
+        resend.push_back(p);
         ++it;
       }
     }
   }
-  for (Pending& p : due) {
-    if (p.sends >= kMaxSends) {
-      const std::string type = jsonread::StringOr(p.envelope, "messageType");
-      LOG(ERROR) << "vorlen request " << redact::escapeForLog(p.request_id) << " ("
-                 << redact::escapeForLog(type) << ") unanswered after "
-                 << p.sends << " sends, given up";
-      const json error = {{"messageType", type},
-                          {"requestId", p.request_id},
-                          {"response", true},
-                          {"responseCode", kGiveUpResponseCode},
-                          {"topic", "media"}};
-      Notify("OnErrorResponse", [&](auto& cb) { cb.OnErrorResponse(error); });
-      continue;
-    }
+  for (Pending& p : given_up) {
+    const std::string type = jsonread::StringOr(p.envelope, "messageType");
+    LOG(ERROR) << "vorlen request " << redact::escapeForLog(p.request_id) << " ("
+               << redact::escapeForLog(type) << ") unanswered after " << p.sends
+               << " sends, given up";
+    const json error = {{"messageType", type},
+                        {"requestId", p.request_id},
+                        {"response", true},
+                        {"responseCode", kGiveUpResponseCode},
+                        {"topic", "media"}};
+    Notify("OnErrorResponse", [&](auto& cb) { cb.OnErrorResponse(error); });
+  }
+  for (Pending& p : resend) {
     LOG(INFO) << "resend message:" << qmp::MaskedJson(p.envelope);
-    SendEnvelope(p.request_id, std::move(p.envelope), true, p.sends + 1);
+    SendEnvelope(p.request_id, std::move(p.envelope), false);
   }
 }
 

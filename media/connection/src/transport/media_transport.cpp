@@ -77,6 +77,11 @@ void QMRTCMediaTransportWebSocket::Ping() {
   websocket_->Ping();
 }
 
+void QMRTCMediaTransportWebSocket::Drop() {
+  if (stopped_by_user_.load()) return;
+  websocket_->Cut();
+}
+
 void QMRTCMediaTransportWebSocket::OnPong() {
   if (stopped_by_user_.load()) return;
   if (QMRTCMediaTransportMediaCallback* cb = media_callback()) cb->OnTransportPong(this);

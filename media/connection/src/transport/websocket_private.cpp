@@ -1,6 +1,7 @@
 #include "rtcmedia/websocket_private.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <pthread.h>
 #include <glog/logging.h>
 #include <openssl/ssl.h>
@@ -11,12 +12,14 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_client.hpp>
@@ -37,7 +40,150 @@ namespace {
 // however late its object was made.
 [[maybe_unused]] const bool kOpenSslStartedFirst = OPENSSL_init_ssl(0, nullptr) == 1;
 
-using Client = websocketpp::client<websocketpp::config::asio_tls_client>;
+// The system's lookup, or a test's in its place.
+std::mutex& LookupMutex() {
+  static auto* mu = new std::mutex();
+  return *mu;
+}
+WebSocketPrivate::HostLookup& LookupForTests() {
+  static auto* lookup = new WebSocketPrivate::HostLookup();
+  return *lookup;
+}
+
+std::vector<std::string> SystemLookup(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::vector<std::string> out;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return out;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* where = a->ai_family == AF_INET
+                            ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
+                            : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
+    if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) &&
+        inet_ntop(a->ai_family, where, text, sizeof text) != nullptr)
+      out.emplace_back(text);
+  }
+  freeaddrinfo(found);
+  return out;
+}
+
+// One lookup under way: its thread posts the outcome to the event loop
+// unless the endpoint went meanwhile. What goes on from the outcome holds
+// the connection and its timers, so it never outlives the event loop: the
+// endpoint's end drops it.
+struct Lookup {
+  std::mutex mu;
+  asio::io_context* io = nullptr;  // guarded by mu; null once the endpoint goes
+  std::function<void(std::vector<std::string>)> done;  // guarded by mu
+};
+
+// The library's asio transport, but host names are looked up on a thread
+// of their own instead of by asio's resolver, whose one thread the event
+// loop's end joins: a name whose resolver never answers would hold the end
+// (and the process's exit) for as long. Nothing waits for such a thread.
+template <typename cfg>
+class LookingUpTransport : public websocketpp::transport::asio::endpoint<cfg> {
+  using base = websocketpp::transport::asio::endpoint<cfg>;
+
+ public:
+  ~LookingUpTransport() {
+    std::vector<std::function<void(std::vector<std::string>)>> dropped;
+    std::lock_guard<std::mutex> g(mu_);
+    for (const std::weak_ptr<Lookup>& weak : lookups_) {
+      if (std::shared_ptr<Lookup> lookup = weak.lock()) {
+        std::lock_guard<std::mutex> lg(lookup->mu);
+        lookup->io = nullptr;
+        dropped.push_back(std::move(lookup->done));
+      }
+    }
+    // Dropped here, while the event loop still exists.
+    dropped.clear();
+  }
+
+ protected:
+  using connect_handler = websocketpp::transport::connect_handler;
+  using typename base::timer_ptr;
+  using typename base::transport_con_ptr;
+
+  // Hides the library's: called by the client endpoint on the I/O thread.
+  void async_connect(transport_con_ptr tcon, websocketpp::uri_ptr u, connect_handler cb) {
+    tcon->set_uri(u);
+    const std::string host = u->get_host();
+    const std::string port = u->get_port_str();
+    // Resolved as the library's would be, with its time-out.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    timer_ptr dns_timer = tcon->set_timer(
+        cfg::timeout_dns_resolve, [done, cb](const websocketpp::lib::error_code& ec) {
+          if (ec || done->exchange(true)) return;
+          cb(websocketpp::transport::error::make_error_code(websocketpp::transport::error::timeout));
+        });
+    auto finish = [this, tcon, dns_timer, cb, done, host, port](std::vector<std::string> addresses) {
+      if (done->exchange(true)) return;
+      std::vector<asio::ip::tcp::endpoint> endpoints;
+      const unsigned long number = std::strtoul(port.c_str(), nullptr, 10);
+      for (const std::string& a : addresses) {
+        asio::error_code bad;
+        const asio::ip::address address = asio::ip::make_address(a, bad);
+        if (!bad) endpoints.emplace_back(address, static_cast<unsigned short>(number));
+      }
+      asio::error_code ec;
+      if (endpoints.empty()) ec = asio::error::host_not_found;
+      this->handle_resolve(
+          tcon, dns_timer, cb, ec,
+          asio::ip::tcp::resolver::results_type::create(endpoints.begin(), endpoints.end(), host, port));
+    };
+    auto on_loop = tcon->get_strand()->wrap(std::move(finish));
+    asio::error_code literal;
+    asio::ip::make_address(host, literal);
+    if (!literal) {
+      // Connect runs on the caller's thread; the connection goes on on the loop's.
+      asio::post(this->get_io_service(), [on_loop, host]() mutable { on_loop(std::vector<std::string>{host}); });
+      return;
+    }
+    HostLookupStart(host, std::move(on_loop));
+  }
+
+ private:
+  template <typename Done>
+  void HostLookupStart(const std::string& host, Done done) {
+    auto lookup = std::make_shared<Lookup>();
+    lookup->io = &this->get_io_service();
+    lookup->done = std::move(done);
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      lookups_.remove_if([](const std::weak_ptr<Lookup>& w) { return w.expired(); });
+      lookups_.push_back(lookup);
+    }
+    WebSocketPrivate::HostLookup find;
+    {
+      std::lock_guard<std::mutex> g(LookupMutex());
+      find = LookupForTests();
+    }
+    if (!find) find = SystemLookup;
+    std::thread([lookup, host, find = std::move(find)]() mutable {
+      std::vector<std::string> addresses = find(host);
+      std::lock_guard<std::mutex> g(lookup->mu);
+      if (lookup->io == nullptr) return;
+      // Unrun, the posted call goes with the loop's queue, before its timers.
+      asio::post(*lookup->io, [done = std::move(lookup->done), addresses = std::move(addresses)]() mutable {
+        done(std::move(addresses));
+      });
+    }).detach();
+  }
+
+  std::mutex mu_;
+  std::list<std::weak_ptr<Lookup>> lookups_;  // guarded by mu_
+};
+
+struct TlsClientConfig : websocketpp::config::asio_tls_client {
+  typedef TlsClientConfig type;
+  typedef LookingUpTransport<websocketpp::config::asio_tls_client::transport_config> transport_type;
+};
+
+using Client = websocketpp::client<TlsClientConfig>;
 using SslContext = asio::ssl::context;
 using ConnectionHdl = websocketpp::connection_hdl;
 
@@ -128,6 +274,12 @@ struct WebSocketPrivate::Impl {
     return to;
   }
 
+  // An event of a connection that is no longer the current one (one that
+  // was cut) is nobody's. REQUIRES: mu held.
+  bool IsCurrentLocked(const ConnectionHdl& hdl) const {
+    return !hdl.owner_before(current) && !current.owner_before(hdl);
+  }
+
   // The library asks for the context inside get_connection, on the thread in
   // Connect, before the connection has a handle: the host comes from there.
   std::shared_ptr<SslContext> OnTlsInit(const std::string& host) {
@@ -175,7 +327,7 @@ struct WebSocketPrivate::Impl {
     bool going_away = false;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = EnterLocked();
+      to = IsCurrentLocked(hdl) ? EnterLocked() : nullptr;
       going_away = owner == nullptr;
       if (to != nullptr) {
         status = kOpen;
@@ -196,6 +348,10 @@ struct WebSocketPrivate::Impl {
   }
 
   void OnFail(ConnectionHdl hdl) {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (!IsCurrentLocked(hdl)) return;
+    }
     Client::connection_ptr con = endpoint.get_con_from_hdl(hdl);
     Fail(con->get_response_header("Server"), con->get_ec().message());
   }
@@ -220,7 +376,7 @@ struct WebSocketPrivate::Impl {
     TransportCallback* to = nullptr;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = EnterLocked();
+      to = IsCurrentLocked(hdl) ? EnterLocked() : nullptr;
       if (to == nullptr) return;
       status = kClosed;
       error_reason = reason = con->get_remote_close_reason();
@@ -232,11 +388,11 @@ struct WebSocketPrivate::Impl {
     Deliver([&] { to->OnStateChanged(kStateClosed); });
   }
 
-  void OnWsMessage(ConnectionHdl, Client::message_ptr msg) {
+  void OnWsMessage(ConnectionHdl hdl, Client::message_ptr msg) {
     TransportCallback* to = nullptr;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = EnterLocked();
+      to = IsCurrentLocked(hdl) ? EnterLocked() : nullptr;
     }
     if (to == nullptr) return;
     Deliver([&] {
@@ -248,11 +404,11 @@ struct WebSocketPrivate::Impl {
     });
   }
 
-  void OnWsPong() {
+  void OnWsPong(ConnectionHdl hdl) {
     TransportCallback* to = nullptr;
     {
       std::lock_guard<std::mutex> g(mu);
-      to = EnterLocked();
+      to = IsCurrentLocked(hdl) ? EnterLocked() : nullptr;
     }
     if (to == nullptr) return;
     Deliver([&] { to->OnPong(); });
@@ -326,8 +482,20 @@ class Reaper {
 
   Reaper() {
     // What the thread reads exists before the exit handler is registered,
-    // so it is destroyed after the handler ran.
+    // so it is destroyed after the handler ran: the clock, and the error
+    // categories the I/O threads name their errors by.
     (void)nex::CurrentClock();
+    (void)websocketpp::error::get_category();
+    (void)websocketpp::transport::error::get_category();
+    (void)websocketpp::transport::asio::error::get_category();
+    (void)websocketpp::transport::asio::socket::get_socket_category();
+    (void)websocketpp::processor::error::get_processor_category();
+    (void)asio::error::get_netdb_category();
+    (void)asio::error::get_addrinfo_category();
+    (void)asio::error::get_misc_category();
+    (void)asio::error::get_ssl_category();
+    (void)asio::ssl::error::get_stream_category();
+    (void)std::system_category();
     thread_ = std::thread([this] { Run(); });
     thread_.detach();
     std::atexit(&Reaper::CutAtExit);
@@ -501,7 +669,7 @@ int WebSocketPrivate::Connect(const std::string& uri) {
   con->set_close_handler([impl](ConnectionHdl h) { impl->OnClose(h); });
   con->set_message_handler(
       [impl](ConnectionHdl h, Client::message_ptr m) { impl->OnWsMessage(h, m); });
-  con->set_pong_handler([impl](ConnectionHdl, const std::string&) { impl->OnWsPong(); });
+  con->set_pong_handler([impl](ConnectionHdl h, const std::string&) { impl->OnWsPong(h); });
   impl_->endpoint.connect(con);
   return 0;
 }
@@ -524,6 +692,34 @@ void WebSocketPrivate::Disconnect(uint16_t code, const std::string& reason) {
     websocketpp::lib::error_code ec;
     impl->endpoint.close(current, code, reason, ec);
     if (ec) LOG(ERROR) << "> Error initiating close:" << ec.message();
+  });
+}
+
+void WebSocketPrivate::Cut() {
+  ConnectionHdl cut;
+  {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    if (impl_->status != kOpen) return;
+    cut = impl_->current;
+    // From here on the cut connection's events are nobody's.
+    impl_->current.reset();
+    impl_->status = kClosed;
+    impl_->error_reason = "cut";
+    impl_->close_code = websocketpp::close::status::abnormal_close;
+  }
+  LOG(WARNING) << "vorlen ws connection cut";
+  Impl* impl = impl_.get();
+  impl->OnIoThread([impl, cut] {
+    websocketpp::lib::error_code ec;
+    Client::connection_ptr con = impl->endpoint.get_con_from_hdl(cut, ec);
+    // No close handshake: a silent peer would hold it for its whole time-out.
+    if (!ec) con->terminate(websocketpp::error::make_error_code(websocketpp::error::general));
+    TransportCallback* to = nullptr;
+    {
+      std::lock_guard<std::mutex> g(impl->mu);
+      to = impl->EnterLocked();
+    }
+    if (to != nullptr) impl->Deliver([&] { to->OnStateChanged(kStateClosed); });
   });
 }
 
@@ -560,6 +756,11 @@ void WebSocketPrivate::Ping() {
     impl->endpoint.ping(current, "", ec);
     if (ec) LOG(ERROR) << "Error sending ping:" << ec.message();
   });
+}
+
+void WebSocketPrivate::SetHostLookupForTests(HostLookup lookup) {
+  std::lock_guard<std::mutex> g(LookupMutex());
+  LookupForTests() = std::move(lookup);
 }
 
 std::string WebSocketPrivate::status() const {

@@ -15,6 +15,7 @@
 #include "core_peer_connection.h"
 #include "fake/fake_sdp.h"
 #include "fake/fake_world.h"
+#include "remote_description_check.h"
 #include "serial_thread.h"
 #include "video_effects.h"
 
@@ -313,6 +314,10 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
       return valid ? 0 : -1;
     }
     Rec("SetLocalDescription", {text, std::to_string(type)});
+    if (valid) {
+      std::lock_guard<std::mutex> lock(mu_);
+      localAsked_ = text;
+    }
     if (!valid) {
       thread_.Post([self, done] {
         if (!self->released_.load() && done) done(false);
@@ -334,6 +339,16 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
     }
     Rec("SetRemoteDescription", {text, Flag(isAnswer)});
     if (!sdp::LooksLikeSdp(text)) return 0;
+    // Refused as the webrtcbin backend refuses it, before anything happens.
+    std::vector<std::string> transceivers;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      // As the webrtcbin backend reads them: from the call, not its outcome.
+      std::vector<std::string> local = MidsOf(localAsked_.empty() ? local_ : localAsked_);
+      std::vector<std::string> remote = MidsOf(remote_);
+      transceivers = local.size() >= remote.size() ? std::move(local) : std::move(remote);
+    }
+    if (!RemoteDescriptionFault(text, isAnswer, transceivers).empty()) return 0;
     auto self = shared_from_this();
     thread_.Post([self, text, isAnswer] { self->DoSetRemote(text, isAnswer); });
     return 1;
@@ -1284,6 +1299,7 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
   std::recursive_mutex frameMu_;
   mutable std::mutex mu_;
   std::string local_;
+  std::string localAsked_;  // the last description given to SetLocalDescription
   std::string remote_;
   std::vector<sdp::ParsedSection> remoteSections_;
   std::vector<std::shared_ptr<FakeStream>> streams_;

@@ -34,6 +34,7 @@
 
 #include "cloudsim/cloud_meetings.h"
 #include "cloudsim/http_server.h"
+#include "cloudsim/media_protocol.h"
 #include "cloudsim/meeting_demo.h"
 #include "cloudsim/meeting_signalling.h"
 #include "cloudsim/signalling.h"
@@ -66,6 +67,16 @@ void AddDemoCloudMeetingRoutes(HttpServer& server, CloudMeetings& store, Signall
 void AddDemoMeetingStormRoute(HttpServer& server, MeetingSignallingServer& signalling);
 // The members and mute routes above, on the demo meeting's signalling.
 void AddDemoMemberEventRoutes(HttpServer& server, MeetingSignallingServer& signalling);
+
+// The meeting's media server misbehaving on request:
+//   POST /control/cloud-meeting/media/repeat?times=<n> pushes its last
+//     response of each kind again n times (1 to 1000); answers
+//     "repeated=<kinds, comma-separated>".
+//   POST /control/cloud-meeting/media/offers?dir=<folder>&from=<i>&count=<n>
+//     pushes n "invite" requests back to back, their offers the folder's
+//     files whose names begin "refused_" in name order, from the i-th on,
+//     round and round; answers "pushed=<n>".
+void AddDemoMeetingMediaRoutes(HttpServer& server, MediaProtocol& protocol);
 
 }  // namespace cloudsim
 

@@ -107,6 +107,11 @@ class MediaProtocol {
   // usual answer again.
   void ScriptReplies(const std::string& message_type, std::vector<MediaReplyStep> steps);
 
+  // The last response of each kind sent so far ("create", "invite",
+  // "info", "info/keepalive", ...) pushed again `times` times each to every
+  // open link, as a server that repeats itself; the kinds, in name order.
+  std::vector<std::string> RepeatLastResponses(size_t times);
+
   // Server requests, pushed to every open link; each returns its requestId.
   // body_json is the text of a JSON object.
   std::string SendRequest(const std::string& message_type, const std::string& body_json);

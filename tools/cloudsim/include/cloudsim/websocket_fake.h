@@ -94,6 +94,9 @@ class WebSocketFake {
   // only then, and pushes and link drops wait. Released, it carries on in
   // order.
   void HoldFrames(bool hold);
+  // While set, every link's pings are recorded and left unanswered;
+  // everything else goes on.
+  void WithholdPongs(bool withhold);
   // A stopped server process: while frozen, no link reads or writes a byte
   // (no frame, no close frame, no TLS alert; the kernel still takes what
   // the client sends until its buffers fill) and upgrades wait. Thawed, it
