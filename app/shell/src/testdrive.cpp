@@ -629,8 +629,9 @@ bool MainPanelBack() {
   return !NimboQenModel::getIsInMeeting() && LoginWindowController::shareInstance()->window()->isVisible();
 }
 
-// The close dot of the meeting window: the entering screen's, else the
-// header's (which asks, as the leave button does).
+// The close dot of the meeting window: the entering screen's, the ended
+// meeting's page's, else the header's (which asks, as the leave button
+// does).
 // "project <code>": projecting; "stop-projecting": the idle look again.
 void StepProject(const std::string& code) {
   ProjectionScreenViewController* panel = StartProjection(code);
@@ -756,6 +757,10 @@ void StepClose() {
   if (loading != nullptr && loading->isVisible() && loading->controlView != nullptr) {
     PersonPrintf("test drive: closing the entering screen\n");
     loading->controlView->closeButton->click();
+  } else if (QMMeetingRateView* ended = layout->meetingRateView;
+             ended != nullptr && ended->isVisible() && ended->controlView != nullptr) {
+    PersonPrintf("test drive: closing the page of the ended meeting\n");
+    ended->controlView->closeButton->click();
   } else if (layout->headerView != nullptr && layout->headerView->controlView != nullptr) {
     PersonPrintf("test drive: closing the meeting window\n");
     layout->headerView->controlView->closeButton->click();
@@ -925,6 +930,53 @@ void StepSamples(uint64_t n) {
       [] { StepFailed("samples: the statistics stopped"); });
 }
 
+// What the meeting window shows under its dialogs: its entering screen,
+// the meeting, the page of an ended meeting, or nothing at all.
+std::string WindowShows() {
+  QWidget* window = TheSteps().entry ? TheSteps().entry->getMeetingMainWindow() : nullptr;
+  QMMeetingLayoutViewController* layout = Layout();
+  if (window == nullptr || !window->isVisible() || layout == nullptr) return "no meeting window";
+  auto shown = [](QWidget* v) { return v != nullptr && v->isVisible(); };
+  if (shown(layout->loadingView)) return "the entering screen";
+  if (shown(layout->meetingView)) return "the meeting";
+  if (shown(layout->meetingRateView)) return "the page of an ended meeting";
+  return "nothing";
+}
+
+// "dialog": the meeting dialog on screen and what the window shows behind
+// it; "dialog shot": their pictures; "dialog press": its first button, as
+// a person answers it, then what is left.
+void StepDialog(const std::string& what) {
+  const std::string title = DialogTitle();
+  if (what.empty()) {
+    StepDone("dialog " + title + "; the window shows " + WindowShows());
+    return;
+  }
+  QPushButton* button = DialogFirstButton();
+  if (button == nullptr) {
+    StepFailed("dialog: none on screen");
+    return;
+  }
+  if (what == "shot") {
+    if (QWidget* window = TheSteps().entry ? TheSteps().entry->getMeetingMainWindow() : nullptr)
+      Screenshot(window, "meeting window behind a dialog");
+    Screenshot(button->window(), "meeting dialog");
+    StepDone("dialog: pictures taken");
+    return;
+  }
+  if (what != "press") {
+    StepFailed("dialog: no action " + what);
+    return;
+  }
+  button->click();
+  WaitUntil([title] { return DialogTitle() != title && MainPanelBack(); }, kStepTicks,
+            [] { StepDone("dialog: pressed; the main panel is back; the window shows " + WindowShows()); },
+            [] {
+              StepFailed("dialog: pressed; then dialog " + DialogTitle() + ", the window shows " +
+                         WindowShows());
+            });
+}
+
 void RunStep(const std::string& line) {
   std::istringstream in(line);
   std::string command;
@@ -1009,6 +1061,10 @@ void RunStep(const std::string& line) {
         [] { StepFailed("first-frame: the main view drew no frame"); });
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
+  } else if (command == "dialog") {
+    std::string what;
+    in >> what;
+    StepDialog(what);
   } else if (command == "bar") {
     // The meeting's no-network bar: the main view's permanent strip, shown
     // with the no-network text (in either language of the program).

@@ -245,7 +245,13 @@ QMSDKApiSuccessBlock QMConferenceService::onMainSuccess(QMSDKApiSuccessBlock han
   if (!handler) return {};
   std::weak_ptr<QMConferenceService> weak = weak_from_this();
   return [weak, handler = std::move(handler)](const std::optional<nlohmann::json>& data) {
-    if (auto self = weak.lock()) self->performOnMain([handler, data] { handler(data); });
+    auto self = weak.lock();
+    if (!self) return;
+    // The hop holds the service while the block runs.
+    QMConferenceService* service = self.get();
+    self->performOnMain([service, handler, data] {
+      if (!service->joinHeldAt("a reply")) handler(data);
+    });
   };
 }
 
@@ -254,9 +260,12 @@ QMSDKApiFailureBlock QMConferenceService::onMainFailure(QMSDKApiFailureBlock han
   std::weak_ptr<QMConferenceService> weak = weak_from_this();
   return [weak, handler = std::move(handler)](const std::optional<std::string>& code,
                                               const std::optional<std::string>& message) {
-    if (auto self = weak.lock()) {
-      self->performOnMain([handler, code, message] { handler(code, message); });
-    }
+    auto self = weak.lock();
+    if (!self) return;
+    QMConferenceService* service = self.get();
+    self->performOnMain([service, handler, code, message] {
+      if (!service->joinHeldAt("a failure")) handler(code, message);
+    });
   };
 }
 
@@ -284,6 +293,18 @@ QMConferenceServices& QMConferenceService::services() const { return *services_;
 
 void QMConferenceService::setServices(std::shared_ptr<QMConferenceServices> services) {
   services_ = services ? std::move(services) : quietServices();
+}
+
+void QMConferenceService::dropDefaultContentPages() {
+  // Without a client configuration nothing says the built-in host serves
+  // this deployment; a page of NIMBO_CONTENT_HOST stays.
+  const std::string builtIn = std::string(kDefaultContentHost) + "/";
+  for (std::optional<std::string>* page : {&meetingWebChatUrl_, &meetingSummaryRtShowUrl_}) {
+    if (*page && (*page)->rfind(builtIn, 0) == 0) {
+      QMLogInfo(kServiceLog, "no client configuration: %s not loaded", (*page)->c_str());
+      page->reset();
+    }
+  }
 }
 
 void QMConferenceService::didGetConferenceSignalChannelOpenState(bool open) {

@@ -332,8 +332,10 @@ void QMConferenceService::checkForNetworkStatus() {
   }
   services().showPermanentMessageWithType(QMConferenceServices::kPermanentMessageNoNetwork);
   // Only before the room was entered: a meeting whose ICE failed after it
-  // (enterRoomSuccess_ cleared until media flows again) waits for its path.
-  if (!enterRoomSuccess_ && !mediaPathLost_ && delegate_) delegate_->onError(11, std::nullopt);
+  // (enterRoomSuccess_ cleared until media flows again) waits for its path,
+  // and a join held by a fatal dialog ends by that dialog's button.
+  if (!enterRoomSuccess_ && !mediaPathLost_ && !joinHeld_ && delegate_)
+    delegate_->onError(11, std::nullopt);
 }
 
 void QMConferenceService::signalErrorOnMain(int64_t code) {
@@ -368,6 +370,29 @@ void QMConferenceService::signalErrorOnMain(int64_t code) {
                                       QMBundleText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt,
                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
                                       pressed, nullptr, nullptr);
+  if (!enterRoomSuccess_) holdJoinBehindFatalDialog();
+}
+
+void QMConferenceService::holdJoinBehindFatalDialog() {
+  if (joinHeld_) return;
+  QMLogWarn(kLog, "the join is held behind the fatal dialog");
+  joinHeld_ = true;
+  stopEnterTimeoutCheck();
+  // A channel that came back would otherwise walk the road on behind a
+  // dialog that says the meeting cannot be reached.
+  if (signalingChannel_) signalingChannel_->stopSignaling();
+  mediaServerLocalDetect_.reset();
+  // The devices close with the connection.
+  if (mediaConnection_) {
+    mediaConnection_->disconnect();
+    mediaConnection_.reset();
+  }
+}
+
+bool QMConferenceService::joinHeldAt(const char* step) const {
+  if (!joinHeld_) return false;
+  QMLogInfo(kLog, "the join is held: %s not run", step);
+  return true;
 }
 
 void QMConferenceService::projectionFailureExit(int64_t code) {

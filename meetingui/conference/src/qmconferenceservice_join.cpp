@@ -351,6 +351,7 @@ void QMConferenceService::joinMeeting() {
 }
 
 void QMConferenceService::getConfig() {
+  if (joinHeldAt("getConfig")) return;
   startEnterTimer_ = datetime::now();
   if (conferenceMode_ == 0) {
     QMLGXLogger::sharedInstance().setLogModule("conference");
@@ -426,6 +427,7 @@ void QMConferenceService::applyClientConfig(const json& reply) {
 void QMConferenceService::clientConfigFailed(const std::optional<std::string>& code,
                                              const std::optional<std::string>& message) {
   QMLogWarn(kJoinLog, "getClientConfig error");
+  dropDefaultContentPages();
   if (!meetingConfig_->isQenInternal() && code && *code == "91212") {
     std::weak_ptr<QMConferenceService> weak = weak_from_this();
     const std::optional<std::string> reason = message;
@@ -528,6 +530,7 @@ void QMConferenceService::memberUUid() {
 }
 
 void QMConferenceService::getMeetingInfo(const std::optional<json>& detection) {
+  if (joinHeldAt("getMeetingInfo")) return;
   QMLogInfo(kJoinLog, "iceServerForDetect:%s", detection ? detection->dump().c_str() : "(null)");
   if (!QMClientConfigManager::sharedInstance().isStaff() && meetingConfig_->isQenInternal()) {
     memberUUid();
@@ -888,6 +891,7 @@ void QMConferenceService::getDetailAppointment() {
 }
 
 void QMConferenceService::startConnection() {
+  if (joinHeldAt("startConnection")) return;
   if (conferenceMode_ == 0) checkDeviceManager();
   auto channel = meetingConfig_->isQenInternal() ? signalingChannel_ : nullptr;
   const json param = buildConnectionParam();
@@ -905,6 +909,10 @@ void QMConferenceService::startConnection() {
     self->performOnMain([self, connection] {
       if (!connection) {
         QMLogError(kJoinLog, "the media connection could not be made");
+        return;
+      }
+      if (self->joinHeldAt("createMediaConnection")) {
+        connection->disconnect();
         return;
       }
       self->mediaConnection_ = connection;

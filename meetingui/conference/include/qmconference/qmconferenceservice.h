@@ -776,6 +776,17 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   void rejoinAfterFailure();
   void stopServiceTimers();
   bool hasLeft_ = false;
+  // A fatal dialog came up before the room was entered: the dialog says the
+  // meeting cannot be reached, so the road goes no further behind it (no
+  // reconnection, no media, no time-out of its own), and its button is what
+  // ends the meeting.
+  void holdJoinBehindFatalDialog();
+  // True, with a log line naming the step, once the join is held.
+  bool joinHeldAt(const char* step) const;
+  bool joinHeld_ = false;
+  // The client configuration failed: the pages of the library's built-in
+  // content host are not used, so its name is never looked up.
+  void dropDefaultContentPages();
 
  private:
   class MediaRelay;

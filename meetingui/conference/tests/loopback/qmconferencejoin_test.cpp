@@ -2,8 +2,11 @@
 // readers of its replies on their own are in qmjoinreaders_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,8 +74,45 @@ class Join : public JoinFixture {
     });
   }
 
+  // Moves the clock on as a live meeting server allows: a second at a time,
+  // each once the channel's link is up (or waits for its reconnection's
+  // delay) and its last ping has its pong. A leap of the clock would find
+  // every pong late and every new link not yet open.
+  void advanceAnswered(std::chrono::milliseconds total) {
+    const std::chrono::milliseconds step(1000);
+    while (total.count() > 0) {
+      const std::chrono::milliseconds now = std::min(total, step);
+      loop_.advance(now);
+      total -= now;
+      const auto channel = service_ ? service_->signalingChannel() : nullptr;
+      if (!channel) continue;
+      const auto& ws = *channel->signalingChannel();
+      ASSERT_TRUE(runUntil([&] {
+        return (ws.isReconnectPending() || ws.state() >= QMConferenceChannelWebSocket::kStateOpen) &&
+               !channel->pingUnanswered();
+      }));
+    }
+  }
+
   // The only dialog's first button.
   bool pressOnlyDialog() { return services_->pressDialogButton(0, QMRecordingServices::kFirstButton); }
+
+  // The dialogs of that title so far, and the index of the first.
+  size_t fatalDialogs(const std::string& title) const {
+    size_t n = 0;
+    for (const auto& call : services_->calls())
+      if (call.name == "showToastDialogWithTitle" && call.args.value("title", "") == title) ++n;
+    return n;
+  }
+  size_t dialogIndex(const std::string& title) const {
+    size_t index = 0;
+    for (const auto& call : services_->calls()) {
+      if (call.name != "showToastDialogWithTitle") continue;
+      if (call.args.value("title", "") == title) return index;
+      ++index;
+    }
+    return index;
+  }
 
   foundationtest::LogCapture log_;
   QMBundleTextLookup previousTexts_;
@@ -211,20 +251,21 @@ TEST_F(Join, ASilentMediaSideLeavesWithReasonTenAfterNinetySeconds) {
                     QMRTCMediaSdk::QMRTCMediaSignalingConnection::kMaxSends, drop()));
   start(false);
   ASSERT_TRUE(untilMediaCreate());
-  loop_.advance(seconds(89));
+  advanceAnswered(seconds(89));
   EXPECT_EQ(dataSource_->count("leaveRoomWithReason"), 0u);
-  loop_.advance(seconds(1));
+  advanceAnswered(seconds(1));
   ASSERT_TRUE(runUntil([&] { return dataSource_->leaveReasons.Count() == 1; }));
   EXPECT_EQ(dataSource_->leaveReasons.Snapshot()[0], QMConferenceService::kLeaveReasonEnterTimeout);
 }
 
 TEST_F(Join, ARequestThatNeverReturnsStillEndsTheJoinAfterNinetySeconds) {
-  // The channel never registers, so the road never starts.
-  signalling_->ScriptReplies("register", {silence()});
+  // The channel never registers, so the road never starts: each link goes
+  // at its registration's time-out and the next opens at once.
+  signalling_->ScriptReplies("register", std::vector<cloudsim::MeetingReplyStep>(10, silence()));
   start(false);
   ASSERT_TRUE(signalling_->WaitForMessages("register", 1, std::chrono::milliseconds(kWaitMs)));
   loop_.runUntilIdle();
-  loop_.advance(seconds(90));
+  advanceAnswered(seconds(90));
   ASSERT_TRUE(runUntil([&] { return dataSource_->leaveReasons.Count() == 1; }));
   EXPECT_EQ(dataSource_->leaveReasons.Snapshot()[0], QMConferenceService::kLeaveReasonEnterTimeout);
 }
@@ -480,7 +521,111 @@ TEST_F(Join, AnotherClientConfigurationFailureGoesOnToTheIceServers) {
   EXPECT_EQ(signalling_->Messages("geticeserverlist").size(), 1u);
   EXPECT_EQ(service_->howingMsgCount(), 10);
   for (const auto& call : services_->calls()) EXPECT_NE(call.args.value("title", ""), "busy");
+  // No page of the built-in content host is left to load, so its name is
+  // never looked up.
+  EXPECT_EQ(service_->meetingWebChatUrl(), std::nullopt);
+  EXPECT_EQ(service_->meetingSummaryRtShowUrl(), std::nullopt);
 }
+
+TEST_F(Join, TheDeploymentsContentHostKeepsItsPagesWhenTheConfigurationFails) {
+  const std::string host = "https://127.0.0.1:" + std::to_string(signalling_->port());
+  setenv("NIMBO_CONTENT_HOST", host.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("NIMBO_CONTENT_HOST"); }
+  } unset;
+  signalling_->ScriptReplies("getclientconfig", {replyStep(500, "busy")});
+  start(false);
+  ASSERT_TRUE(untilMediaCreate());
+  EXPECT_EQ(service_->meetingWebChatUrl(), host + QMConferenceService::kWebChatPath);
+  EXPECT_EQ(service_->meetingSummaryRtShowUrl(), host + QMConferenceService::kSummaryRtShowPath);
+}
+
+// The meeting server stops while the join walks its road: a ping goes
+// without its pong, the link is dropped and the check 5 s later reports the
+// channel closed, which before the room was entered is the dialog of code 1.
+// The join is held behind it, while the server is stopped and after it goes
+// on: no new link, no reply of the road acted on, no media, no error, no
+// enter time-out; the button then reports error 5.
+struct FrozenRoad {
+  const char* name;
+  bool atMedia;  // stopped once the media side has the room (else at the configuration)
+  int64_t stoppedSeconds;
+};
+
+void PrintTo(const FrozenRoad& road, std::ostream* os) { *os << road.name; }
+
+class FrozenJoin : public Join, public ::testing::WithParamInterface<FrozenRoad> {};
+
+TEST_P(FrozenJoin, IsHeldBehindTheCannotConnectDialogUntilItsButton) {
+  const FrozenRoad& c = GetParam();
+  const std::string title =
+      "Can not connect to meeting server, check meeting Domain or local network";
+  if (c.atMedia) {
+    protocol_->ScriptReplies(
+        "create", std::vector<cloudsim::MediaReplyStep>(
+                      QMRTCMediaSdk::QMRTCMediaSignalingConnection::kMaxSends, drop()));
+  } else {
+    signalling_->ScriptReplies("getclientconfig", {silence()});
+  }
+  start(false);
+  if (c.atMedia) {
+    ASSERT_TRUE(untilMediaCreate());
+    ASSERT_TRUE(runUntil([&] { return media_->OpenLinks() == 1; }));
+  } else {
+    ASSERT_TRUE(runUntil([&] { return !signalling_->Messages("getclientconfig").empty(); }));
+  }
+  loop_.runUntilIdle();
+  // A stopped server: what it is sent waits, pings unanswered, until it
+  // goes on.
+  signalling_->HoldFrames(true);
+  const auto channel = service_->signalingChannel();
+  ASSERT_NE(channel, nullptr);
+  loop_.advance(seconds(10));
+  ASSERT_EQ(channel->pingCount(), 1u);
+  loop_.advance(seconds(5));
+  loop_.runUntilIdle();
+  EXPECT_EQ(fatalDialogs(title), 0u);
+  loop_.advance(seconds(5));
+  ASSERT_TRUE(dialogTitled(title));
+  const size_t dialogs = services_->dialogCount();
+  const size_t errors = delegate_->errors.Count();
+  const uint64_t links = channel->signalingChannel()->connectCount();
+  EXPECT_EQ(service_->mediaConnection(), nullptr);
+  // The media server sees the room's link go with the dialog.
+  EXPECT_TRUE(runUntil([&] { return media_->OpenLinks() == 0; }));
+  const size_t creates = protocol_->Requests("create").size();
+  EXPECT_EQ(creates > 0, c.atMedia);
+
+  loop_.advance(seconds(c.stoppedSeconds - 20));
+  signalling_->HoldFrames(false);
+  // Past every reply's time-out, the enter time-out and the longest wait
+  // before a reconnection.
+  for (int i = 0; i < 14; ++i) loop_.advance(seconds(10));
+  loop_.runUntilIdle();
+  EXPECT_EQ(channel->signalingChannel()->connectCount(), links);
+  EXPECT_EQ(services_->dialogCount(), dialogs);
+  EXPECT_EQ(service_->mediaConnection(), nullptr);
+  EXPECT_EQ(protocol_->Requests("create").size(), creates);
+  EXPECT_EQ(delegate_->errors.Count(), errors);
+  EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);
+  EXPECT_EQ(delegate_->joined.Count(), 0u);
+
+  ASSERT_TRUE(services_->pressDialogButton(dialogIndex(title), QMRecordingServices::kFirstButton));
+  ASSERT_TRUE(runUntil([&] { return delegate_->errorCount(5) == 1; }));
+  EXPECT_EQ(delegate_->errors.Snapshot().back().reason, title);
+  loop_.advance(seconds(30));
+  loop_.runUntilIdle();
+  EXPECT_EQ(channel->signalingChannel()->connectCount(), links);
+  EXPECT_EQ(delegate_->errors.Count(), errors + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MeetingServer, FrozenJoin,
+    ::testing::Values(FrozenRoad{"AskingTheConfigurationFor40s", false, 40},
+                      FrozenRoad{"AskingTheConfigurationFor120s", false, 120},
+                      FrozenRoad{"ConnectingTheMediaFor40s", true, 40},
+                      FrozenRoad{"ConnectingTheMediaFor120s", true, 120}),
+    [](const ::testing::TestParamInfo<FrozenRoad>& row) { return std::string(row.param.name); });
 
 TEST_F(Join, TheProjectionEntryJoinsOverTheHttpApi) {
   auto service = std::make_shared<QMConferenceService>(std::string("meeting-p"), 1, false,

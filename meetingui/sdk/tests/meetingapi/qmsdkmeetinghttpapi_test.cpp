@@ -504,7 +504,10 @@ TEST_F(HttpApi, BadRepliesAndBrokenTransportsFailWithTheCodesCallersTellApart) {
     EXPECT_TRUE(records_->at(0).params.contains("NSLocalizedDescription"));
   }
 
-  // Nobody listening, a name nobody knows, a certificate nobody trusts.
+  // Nobody listening, a name nobody knows, a certificate nobody trusts. The
+  // name has a label longer than DNS allows (63 bytes), so its lookup fails
+  // on this machine: nothing is asked of a DNS server.
+  const std::string unknownName = "https://" + std::string(64, 'n') + ".invalid";
   const uint16_t closedPort = [] {
     cloudsim::TestCa ca;
     cloudsim::HttpServer gone(cloudsim::ServerOptions::Https(ca));
@@ -517,7 +520,7 @@ TEST_F(HttpApi, BadRepliesAndBrokenTransportsFailWithTheCodesCallersTellApart) {
     const char* code;
   } transports[] = {
       {"refused", "https://127.0.0.1:" + std::to_string(closedPort), true, "-1004"},
-      {"unresolved", "https://nowhere.invalid", true, "-1004"},
+      {"unresolved", unknownName, true, "-1004"},
       {"untrusted", fake_->BaseUrl(kApiHost), false, "-1200"},
   };
   for (const auto& row : transports) {
