@@ -704,10 +704,15 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     const char* name;
     QWidget* button;
   };
+  // The bar has one settings button: the strip's for an internal user, the
+  // one beside the links for any other.
+  EXPECT_NE(hud->meetingSettingButton->isVisible(), hud->settingButton->isVisible())
+      << "the bar shows " << (hud->settingButton->isVisible() ? "two" : "no") << " settings buttons";
+  QWidget* const settingsButton =
+      hud->meetingSettingButton->isVisible() ? hud->meetingSettingButton : hud->settingButton;
   const Pop pops[] = {{"reactions", hud->interactionButton},
                       {"host tools", hud->meetingControlButton},
-                      {"meeting settings", hud->meetingSettingButton},
-                      {"small settings", hud->settingButton},
+                      {"meeting settings", settingsButton},
                       {"meeting information", layout->headerView->meetingInfoButton}};
   for (const Pop& p : pops) {
     SCOPED_TRACE(p.name);
@@ -725,7 +730,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   // The settings' audio and video entry: the settings window, closed by the
   // kit's close control and by Escape.
   {
-    QWidget* pop = pressForWindow(hud->meetingSettingButton, "meeting settings");
+    QWidget* pop = pressForWindow(settingsButton, "meeting settings");
     ASSERT_NE(pop, nullptr);
     auto* settings = dynamic_cast<QMMeetingSettingViewController*>(
         QMPopoverViewManager::sharedInstance()->meetingSettingViewController());
@@ -756,7 +761,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
   // colours come, the person stays. None brings the room back. The window
   // closes by its close control and by Escape.
   {
-    QWidget* pop = pressForWindow(hud->meetingSettingButton, "meeting settings");
+    QWidget* pop = pressForWindow(settingsButton, "meeting settings");
     ASSERT_NE(pop, nullptr);
     auto* settings = dynamic_cast<QMMeetingSettingViewController*>(
         QMPopoverViewManager::sharedInstance()->meetingSettingViewController());
