@@ -29,6 +29,8 @@ Spawn::Spawn(const SpawnOptions& options) {
   }
   if (rc == 0 && options.standardOutput >= 0)
     rc = posix_spawn_file_actions_adddup2(&actions_, options.standardOutput, STDOUT_FILENO);
+  if (rc == 0 && options.standardInput >= 0)
+    rc = posix_spawn_file_actions_adddup2(&actions_, options.standardInput, STDIN_FILENO);
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
   error_ = rc;
 }

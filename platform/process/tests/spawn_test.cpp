@@ -132,6 +132,33 @@ TEST(Spawn, AQuietChildReadsAndWritesNothingOfOurs) {
   EXPECT_EQ(nimbotest::ReadFile(links), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
+// A guard reads the pipe whose writer is its caller, quiet or not.
+TEST(Spawn, StandardInputComesFromTheCallersPipeAndWinsOverQuiet) {
+  nimbotest::TempDir tmp("spawn");
+  ASSERT_TRUE(tmp.ok());
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+    const std::string got = tmp.Path(quiet ? "quiet" : "loud");
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    process::SpawnOptions options;
+    options.quiet = quiet;
+    options.standardInput = pipeFds[0];
+    std::string sh = "/bin/sh", c = "-c", script = "cat >" + got;
+    char* argv[] = {&sh[0], &c[0], &script[0], nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(process::spawn("/bin/sh", argv, nullptr, &pid, options), 0);
+    close(pipeFds[0]);
+    ASSERT_EQ(write(pipeFds[1], "line\n", 5), 5);
+    // Our end closed, the child reads the end of its input and ends.
+    close(pipeFds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(nimbotest::ReadFile(got), "line\n");
+  }
+}
+
 TEST(Spawn, FindProgramWalksTheAbsoluteEntriesOfPath) {
   nimbotest::TempDir tmp("findprogram");
   ASSERT_TRUE(tmp.ok());

@@ -1,5 +1,7 @@
 #include "secret/secret_store.h"
 
+#include <fcntl.h>
+#include <ftw.h>
 #include <libsecret/secret.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,13 +10,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "nex/nexclock.h"
 #include "process/spawn.h"
+
+extern char** environ;
 
 namespace secret {
 
@@ -201,10 +207,67 @@ class SecretServiceStore : public Store {
 // Written once before any thread runs, read at exit.
 pid_t g_busPid = -1;
 char g_busFolder[256];
+pid_t g_guardPid = -1;
+
+// However this process ends, kill -9 and abort included, the guard ends the
+// bus with it: a shell that reads a pipe whose only writer is this process
+// and, at its end of file, ends the bus's process group and removes its
+// folder, which holds the runtime files of the bus and of every service it
+// started. A process that ended but is not reaped yet (init's now) counts
+// as gone.
+constexpr char kGuardScript[] =
+    "g=$1 d=$2; "
+    "alive() { for f in /proc/[0-9]*/stat; do read -r l <\"$f\" 2>/dev/null || continue; "
+    "set -- ${l##*\") \"}; [ \"$1\" != Z ] && [ \"$3\" = \"$g\" ] && return 0; done; return 1; }; "
+    "read -r _; kill -TERM -\"$g\" 2>/dev/null; i=0; "
+    "while alive && [ $i -lt 100 ]; do sleep 0.02; i=$((i+1)); done; "
+    "kill -KILL -\"$g\" 2>/dev/null; rm -rf \"$d\"";
+
+// 0 or an errno value. The write end stays open in this process, closed at
+// exec, so no program started from here keeps the guard waiting.
+int startGuard(pid_t busGroup, const std::string& folder) {
+  const std::string shell = process::findProgram("sh");
+  if (shell.empty()) return ENOENT;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  std::string arg0 = shell, dashC = "-c", script = kGuardScript, name = "nimbo-bus-guard",
+              group = std::to_string(busGroup), dir = folder;
+  char* argv[] = {&arg0[0], &dashC[0], &script[0], &name[0], &group[0], &dir[0], nullptr};
+  process::SpawnOptions options;
+  // Out of our session: a Ctrl-C or a kill of our group leaves it to do its work.
+  options.newSession = true;
+  options.quiet = true;
+  options.standardInput = fds[0];
+  pid_t pid = -1;
+  const int rc = process::spawn(shell.c_str(), argv, nullptr, &pid, options);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return rc;
+  }
+  g_guardPid = pid;
+  return 0;  // fds[1] lives as long as this process
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;
+}
+
+// The folder and everything in it; links are removed, not followed.
+void removeTree(const char* folder) {
+  nftw(folder, &removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 void endOwnBus() {
   if (g_busPid <= 0) return;
   endCalls();
+  // The guard's work is done here, in order.
+  if (g_guardPid > 0) {
+    kill(g_guardPid, SIGKILL);
+    waitpid(g_guardPid, nullptr, 0);
+    g_guardPid = -1;
+  }
   // The daemon leads its own process group, which the services it started
   // share: the keyring, its prompter and the accessibility bus.
   killpg(g_busPid, SIGTERM);
@@ -219,9 +282,7 @@ void endOwnBus() {
     waitpid(g_busPid, nullptr, 0);
   }
   g_busPid = -1;
-  const std::string folder = g_busFolder;
-  unlink((folder + "/bus").c_str());
-  rmdir(folder.c_str());
+  removeTree(g_busFolder);
 }
 
 // A private folder for the bus's socket, whose path must fit a socket
@@ -268,11 +329,19 @@ SessionBus provideSessionBus(std::string* reason) {
   std::string arg0 = daemon, session = "--session", nofork = "--nofork", nopid = "--nopidfile",
               nosyslog = "--nosyslog", listen = "--address=" + address;
   char* argv[] = {&arg0[0], &session[0], &nofork[0], &nopid[0], &nosyslog[0], &listen[0], nullptr};
+  // The bus and the services it starts keep their runtime files (the
+  // keyring's control socket, the bus's service folder) in its folder too.
+  const std::string runtime = "XDG_RUNTIME_DIR=" + folder;
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; e++)
+    if (strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.push_back(*e);
+  env.push_back(const_cast<char*>(runtime.c_str()));
+  env.push_back(nullptr);
   process::SpawnOptions options;
   options.newSession = true;
   options.quiet = true;
   pid_t pid = -1;
-  const int rc = process::spawn(daemon.c_str(), argv, nullptr, &pid, options);
+  const int rc = process::spawn(daemon.c_str(), argv, env.data(), &pid, options);
   if (rc != 0) {
     rmdir(folder.c_str());
     return fail("dbus-daemon does not start: " + std::string(strerror(rc)));
@@ -286,7 +355,7 @@ SessionBus provideSessionBus(std::string* reason) {
     if (listening) break;
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
       g_busPid = -1;
-      rmdir(folder.c_str());
+      removeTree(folder.c_str());
       return fail("dbus-daemon ended at its start");
     }
     usleep(10000);
@@ -294,6 +363,11 @@ SessionBus provideSessionBus(std::string* reason) {
   if (!listening) {
     endOwnBus();
     return fail("dbus-daemon does not listen");
+  }
+  const int guard = startGuard(pid, folder);
+  if (guard != 0) {
+    endOwnBus();
+    return fail("no guard to end the bus with the program: " + std::string(strerror(guard)));
   }
   setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   atexit(&endOwnBus);

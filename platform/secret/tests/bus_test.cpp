@@ -4,12 +4,17 @@
 // every service it started, and a call waiting on the keyring's dialog ends
 // at endCalls or at its time limit. Each case runs in a peer process, the
 // test itself, started again, whose children carry a mark of the case.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -83,7 +88,7 @@ class DialogCall {
 };
 
 // What a peer does; its first line is written to the result file.
-std::string RunPeer(const std::string& role, const std::string& mark) {
+std::string RunPeer(const std::string& role, const std::string& mark, const std::string& file) {
   std::string reason;
   if (role == "nobus") {
     std::string secret;
@@ -92,6 +97,18 @@ std::string RunPeer(const std::string& role, const std::string& mark) {
   }
   const SessionBus bus = provideSessionBus(&reason);
   if (bus != SessionBus::kOwn) return "no bus of its own: " + reason;
+  if (role == "killed") {
+    // Its keyring running, the peer waits to be killed.
+    std::string secret;
+    const Result r = TestStore()->lookup("someone", &secret, &reason);
+    if (r != Result::kNotFound) return "the keyring did not answer: " + reason;
+    const std::string address = getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string prefix = "unix:path=";
+    const std::string socket = address.rfind(prefix, 0) == 0 ? address.substr(prefix.size()) : "";
+    const std::string ready = "ready " + socket.substr(0, socket.rfind('/')) + "\n";
+    if (!nimbotest::WriteFile(file, ready)) return "no result file";
+    for (;;) pause();
+  }
   if (role == "own") {
     std::string secret;
     return Text(TestStore()->lookup("someone", &secret, &reason)) + ": " + reason;
@@ -130,7 +147,7 @@ TEST(DISABLED_SecretBusPeer, Run) {
   in >> role >> mark >> file;
   // Every process started from here on carries the mark.
   setenv(kMarkVar, mark.c_str(), 1);
-  ASSERT_TRUE(nimbotest::WriteFile(file, RunPeer(role, std::string(kMarkVar) + "=" + mark) + "\n"));
+  ASSERT_TRUE(nimbotest::WriteFile(file, RunPeer(role, std::string(kMarkVar) + "=" + mark, file) + "\n"));
 }
 
 class SecretBus : public testing::Test {
@@ -167,6 +184,68 @@ TEST_F(SecretBus, WithoutABusACallStartsNoneAndAnswersAtOnce) {
 
 TEST_F(SecretBus, ABusOfItsOwnAnswersAndEndsWithTheProgramAndWhatItStarted) {
   EXPECT_EQ(Peer("own"), "not found: \n");
+}
+
+std::vector<std::string> Entries(const char* folder) {
+  std::vector<std::string> out;
+  if (folder == nullptr) return out;
+  if (DIR* d = opendir(folder)) {
+    while (dirent* e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Killed or aborted, a program leaves neither its bus nor its keyring nor
+// their folders behind, within moments.
+TEST_F(SecretBus, ABusOfItsOwnEndsWithAProgramKilledOrAborted) {
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  for (const int sig : {SIGKILL, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string mark =
+        std::string(kMarkVar) + "=" + std::to_string(getpid()) + "-killed-" + std::to_string(sig);
+    const std::string file = dir_.Path("killed-" + std::to_string(sig));
+    const std::vector<std::string> before = Entries(runtime);
+    const pid_t pid = nimbotest::SpawnSelf(g_argv0, "DISABLED_SecretBusPeer.Run", kPeerVar,
+                                           "killed " + mark.substr(strlen(kMarkVar) + 1) + " " + file);
+    ASSERT_GT(pid, 0);
+    std::string ready;
+    const bool up = nimbotest::Eventually(
+        [&] {
+          ready = nimbotest::ReadFile(file);
+          return !ready.empty() || waitpid(pid, nullptr, WNOHANG) == pid;
+        },
+        60000);
+    const std::string head = "ready /";
+    if (!up || ready.rfind(head, 0) != 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      FAIL() << "the peer did not get ready: " << ready;
+    }
+    const std::string folder = ready.substr(6, ready.size() - 7);
+    bool keyring = false;
+    for (const std::string& p : nimbotest::MarkedProcesses(mark))
+      keyring = keyring || p.find("gnome-keyring-daemon") != std::string::npos;
+    EXPECT_TRUE(keyring) << nimbotest::Lines(nimbotest::MarkedProcesses(mark));
+    EXPECT_TRUE(nimbotest::Exists(folder + "/bus")) << folder;
+
+    ASSERT_EQ(kill(pid, sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    std::vector<std::string> left;
+    EXPECT_TRUE(nimbotest::Eventually(
+        [&] {
+          left = nimbotest::MarkedProcesses(mark);
+          return left.empty() && !nimbotest::Exists(folder) && Entries(runtime) == before;
+        },
+        2000))
+        << "left after the program:\n" << nimbotest::Lines(left) << "folder " << folder
+        << (nimbotest::Exists(folder) ? " still there" : " gone");
+    for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
+  }
 }
 
 TEST_F(SecretBus, ACallWaitingOnTheKeyringsDialogEndsAtOnceWithEndCalls) {

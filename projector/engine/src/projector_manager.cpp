@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -138,6 +139,15 @@ void LogSetup::Shutdown() {
   setUp_ = false;
 }
 
+namespace {
+std::mutex g_engineLogMu;  // managers may be made on any thread
+}  // namespace
+
+LogSetup& EngineLog() {
+  static LogSetup* log = new LogSetup;  // threads may still log at exit
+  return *log;
+}
+
 // ---- ProjectorManager ----
 
 ProjectorManager::ProjectorManager(const ProjectorUrlTable& urls, ProjectorCallback logCallback,
@@ -146,7 +156,8 @@ ProjectorManager::ProjectorManager(const ProjectorUrlTable& urls, ProjectorCallb
       logCallback_(std::move(logCallback)),
       eventCallback_(std::move(eventCallback)) {
   worker_ = std::make_unique<ProjectionWorker>();
-  logSetup_.SetLogPath(EngineLogFolder());
+  std::lock_guard<std::mutex> log(g_engineLogMu);
+  EngineLog().SetLogPath(EngineLogFolder());
 }
 
 ProjectorManager::~ProjectorManager() {
@@ -156,8 +167,6 @@ ProjectorManager::~ProjectorManager() {
     LifeLock life(this);
     projector_.reset();
   }
-  // Last, so that the teardown's own lines still reach the file.
-  logSetup_.Shutdown();
 }
 
 bool ProjectorManager::ReadRequest(const std::string& text, Request* out) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/projector.h"
@@ -17,6 +18,7 @@
 #include "infoservice/data_ex_service.h"
 #include "manager_tables.h"
 #include "nimbotest/eventually.h"
+#include "nimbotest/files.h"
 #include "rtcfake/fake_rtc.h"
 #include "runtime/task_queue.h"
 
@@ -433,7 +435,10 @@ std::vector<std::string> Files(const std::string& dir) {
   return out;
 }
 
-TEST_F(ManagerTest, TheEngineLogGoesToTheProgramsLogFolderOncePerManager) {
+TEST_F(ManagerTest, TheEngineLogGoesToTheProgramsLogFolderAndOutlivesEveryManager) {
+  // Set up by an earlier test's manager, in its own folder: this test's
+  // first manager sets it up here.
+  qmp::EngineLog().Shutdown();
   const std::string folder = qmp::EngineLogFolder();
   ASSERT_EQ(folder.rfind(home.path(), 0), 0u) << folder;
   for (int round = 0; round < 2; ++round) {
@@ -441,14 +446,23 @@ TEST_F(ManagerTest, TheEngineLogGoesToTheProgramsLogFolderOncePerManager) {
     EXPECT_TRUE(google::IsGoogleLoggingInitialized());
     LOG(INFO) << "engine log round " << round;
     manager.reset();
-    EXPECT_FALSE(google::IsGoogleLoggingInitialized());
+    // The media layer's threads log on after a projection.
+    EXPECT_TRUE(google::IsGoogleLoggingInitialized());
   }
+  std::thread([] { LOG(INFO) << "a line after the last manager"; }).join();
+  google::FlushLogFiles(google::GLOG_INFO);
   const auto files = Files(folder);
   ASSERT_FALSE(files.empty());
+  std::string all;
   // glog adds its link to the newest file.
   for (const std::string& f : files) {
     EXPECT_TRUE(f.rfind("qenprojector-", 0) == 0 || f == "qenprojector.INFO") << f;
+    if (f.rfind("qenprojector-", 0) == 0) all += nimbotest::ReadFile(folder + "/" + f);
   }
+  for (const char* line : {"engine log round 0", "engine log round 1", "a line after the last manager"})
+    EXPECT_NE(all.find(line), std::string::npos) << line;
+  qmp::EngineLog().Shutdown();
+  EXPECT_FALSE(google::IsGoogleLoggingInitialized());
 
   qmp::LogSetup never;
   never.Shutdown();

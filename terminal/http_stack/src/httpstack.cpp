@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include <openssl/ssl.h>
@@ -33,9 +33,9 @@ struct TPendingRequest {
 };
 
 // Stack globals; the manager, the transfers and the pending requests are
-// guarded by the stack lock, the look-up lists by their own mutex (the
-// resolver never takes the stack lock). Never destroyed: the threads may
-// still run while the process exits.
+// guarded by the stack lock, the look-ups by their own mutex (a look-up
+// never takes the stack lock). Never destroyed: the threads, look-ups among
+// them, may still run while the process exits.
 struct TStackGlobals {
   CHttpTransferManager* manager = nullptr;
   std::atomic<loHttpCompletionCallback> globalCallback{nullptr};
@@ -43,12 +43,15 @@ struct TStackGlobals {
   std::atomic<bool> init{false};
   std::mutex initMutex;
   std::thread* loopThread = nullptr;
-  std::thread* resolverThread = nullptr;
   std::deque<TPendingRequest> pendingRequests;
   std::mutex lookupMutex;
-  std::condition_variable lookupCv;
+  // Under lookupMutex: whether look-ups start at once (the stack runs), the
+  // ones queued before it did, those that ended, and the stack's start the
+  // running ones belong to (each end moves it on).
+  bool lookupsRun = false;
   std::deque<TLookup> pendingLookups;
   std::deque<TLookup> finishedLookups;
+  uint64_t lookupGeneration = 0;
   std::atomic<HttpResolveFn> resolver{nullptr};
   uint64_t transferNo = 0;
   std::atomic<uint64_t> loopPasses{0};
@@ -240,25 +243,26 @@ void LoopThread() {
   DeliverCompletions();
 }
 
-void ResolverThread() {
-  pthread_setname_np(pthread_self(), "HttpResolver");
-  while (G().running.load(std::memory_order_acquire)) {
-    std::deque<TLookup> work;
-    {
-      std::unique_lock<std::mutex> lk(G().lookupMutex);
-      G().lookupCv.wait(lk, [] {
-        return !G().pendingLookups.empty() || !G().running.load(std::memory_order_acquire);
-      });
-      if (!G().running.load(std::memory_order_acquire)) break;
-      work.swap(G().pendingLookups);
-    }
-    if (work.empty()) continue;
-    HttpResolveFn fn = G().resolver.load(std::memory_order_acquire);
-    for (auto& w : work) w.address = fn != nullptr ? fn(w.name) : SystemResolve(w.name);
-    {
+// Each look-up runs on a thread of its own, detached: getaddrinfo cannot be
+// cut short, so a name whose server never answers would otherwise hold every
+// look-up behind it and the stack's end. An answer that comes after the end
+// of the start that asked for it is dropped.
+// REQUIRES: lookupMutex held.
+void StartLookupLocked(TLookup lookup) {
+  const uint64_t generation = G().lookupGeneration;
+  try {
+    std::thread([generation, lookup]() mutable {
+      pthread_setname_np(pthread_self(), "HttpResolver");
+      const HttpResolveFn fn = G().resolver.load(std::memory_order_acquire);
+      lookup.address = fn != nullptr ? fn(lookup.name) : SystemResolve(lookup.name);
       std::lock_guard<std::mutex> lk(G().lookupMutex);
-      for (auto& w : work) G().finishedLookups.push_back(std::move(w));
-    }
+      if (generation != G().lookupGeneration) return;
+      G().finishedLookups.push_back(std::move(lookup));
+      seliWake();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the name did not resolve.
+    G().finishedLookups.push_back(std::move(lookup));
     seliWake();
   }
 }
@@ -551,7 +555,13 @@ void HttpStackInit(loHttpCompletionCallback cb) {
   HttpStackGetManager();
   G().running.store(true, std::memory_order_release);
   G().loopThread = new std::thread(LoopThread);
-  G().resolverThread = new std::thread(ResolverThread);
+  {
+    std::lock_guard<std::mutex> lk(G().lookupMutex);
+    G().lookupsRun = true;
+    std::deque<TLookup> queued;
+    queued.swap(G().pendingLookups);
+    for (auto& l : queued) StartLookupLocked(std::move(l));
+  }
   G().init.store(true, std::memory_order_release);
 }
 
@@ -566,17 +576,16 @@ void HttpStackEnd() {
   std::lock_guard<std::mutex> ig(G().initMutex);
   if (!G().init) return;
   {
-    // under the resolver's mutex, so its wait cannot miss the stop
+    // Look-ups still running are not waited for: their answers are dropped.
     std::lock_guard<std::mutex> lk(G().lookupMutex);
-    G().running.store(false, std::memory_order_release);
+    G().lookupsRun = false;
+    ++G().lookupGeneration;
   }
-  G().lookupCv.notify_all();
+  G().running.store(false, std::memory_order_release);
   seliWake();
   G().loopThread->join();
-  G().resolverThread->join();
   delete G().loopThread;
-  delete G().resolverThread;
-  G().loopThread = G().resolverThread = nullptr;
+  G().loopThread = nullptr;
   {
     std::lock_guard<HttpStackMutex> g(HttpStackLock());
     if (G().manager != nullptr) {
@@ -665,14 +674,17 @@ const CHttpTransaction* HttpStackEndingTransaction() { return t_ending; }
 
 uint64_t HttpStackLoopPasses() { return G().loopPasses.load(std::memory_order_acquire); }
 
-void HttpStackSetResolver(HttpResolveFn fn) { G().resolver.store(fn, std::memory_order_release); }
+HttpResolveFn HttpStackSetResolver(HttpResolveFn fn) {
+  return G().resolver.exchange(fn, std::memory_order_acq_rel);
+}
 
 void HttpStackQueueLookup(const std::string& name) {
-  {
-    std::lock_guard<std::mutex> lk(G().lookupMutex);
+  std::lock_guard<std::mutex> lk(G().lookupMutex);
+  if (G().lookupsRun) {
+    StartLookupLocked(TLookup{name, kHttpIpUnknown});
+  } else {
     G().pendingLookups.push_back(TLookup{name, kHttpIpUnknown});
   }
-  G().lookupCv.notify_all();
 }
 
 }  // namespace lohttp

@@ -796,13 +796,12 @@ TEST_F(Client, EachEndOfARequestNamesItsCause) {
       {"closed without a word", mute.Url("/x"), kLoHttpEndClosed, "before the reply was complete"},
       {"no HTTP", garbage.Url("/x"), kLoHttpEndBadReply, "could not be read"},
   };
-  lohttp::HttpStackSetResolver(&NeverResolves);
+  http_test::ScopedResolver never(&NeverResolves);
   for (const auto& c : cases) {
     Reply r = Call(c.url);
     EXPECT_EQ(c.end, r.end) << c.what << ": " << r.endText;
     EXPECT_NE(std::string::npos, r.endText.find(c.words)) << c.what << ": " << r.endText;
   }
-  lohttp::HttpStackSetResolver(nullptr);
   EXPECT_EQ(kLoHttpEndReply, loHttpEndCause());
   EXPECT_STREQ("", loHttpEndText());
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +12,8 @@
 
 #include "http_stack/httpstack.h"
 #include "http_stack/lohttp.h"
+#include "nimbotest/eventually.h"
+#include "test_support.h"
 
 using namespace lohttp;
 
@@ -181,7 +184,7 @@ TEST(Stack, StartsOnceAndEndsEveryRequest) {
   EXPECT_EQ(&GlobalA, HttpStackGlobalCallback());
 
   // a name that does not resolve: result 0, status 0
-  HttpStackSetResolver(&ResolveNothing);
+  http_test::ScopedResolver nothing(&ResolveNothing);
   int ctx = 0;
   ASSERT_EQ(0, loHttpRequest("http://nowhere.test/x", "a=1", 0, &Collect, &ctx, nullptr, 0,
                              nullptr));
@@ -199,11 +202,81 @@ TEST(Stack, StartsOnceAndEndsEveryRequest) {
   HttpStackQueueRequest(Get("http://never.test/"), &ctx);
   HttpStackEnd();
   EXPECT_FALSE(HttpStackIsInit());
-  HttpStackSetResolver(nullptr);
   done = TakeDone();
   ASSERT_EQ(1u, done.size());
   EXPECT_TRUE(done[0].result == -1 || done[0].result == 0);
   loHttpCloseAll();  // after the end: nothing to do
+}
+
+// A name server that never answers "stuck.test" until the test lets it go;
+// every other name fails at once.
+struct Stuck {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool released = false;
+  int asked = 0;
+  int answered = 0;
+};
+Stuck g_stuck;
+
+uint64_t ResolveStuck(const std::string& name) {
+  if (name != "stuck.test") return kHttpIpUnknown;
+  std::unique_lock<std::mutex> lk(g_stuck.mu);
+  ++g_stuck.asked;
+  g_stuck.cv.wait(lk, [] { return g_stuck.released; });
+  ++g_stuck.answered;
+  return htonl(INADDR_LOOPBACK);
+}
+
+void ReleaseStuck() {
+  std::lock_guard<std::mutex> lk(g_stuck.mu);
+  g_stuck.released = true;
+  g_stuck.cv.notify_all();
+}
+
+template <typename F>
+bool Locked(F f) {
+  std::lock_guard<std::mutex> lk(g_stuck.mu);
+  return f();
+}
+
+TEST(Stack, ALookupThatNeverAnswersHoldsNeitherTheLookupsBehindItNorTheEnd) {
+  TakeDone();
+  http_test::ScopedResolver stuck(&ResolveStuck);
+  HttpStackInit(nullptr);
+  int first = 0, second = 0, third = 0;
+  ASSERT_EQ(0, loHttpRequest("http://stuck.test/x", "", 0, &Collect, &first, nullptr, 0, nullptr));
+  ASSERT_TRUE(nimbotest::Eventually([] { return Locked([] { return g_stuck.asked == 1; }); }, 10000));
+  ASSERT_EQ(0, loHttpRequest("http://after.test/x", "", 0, &Collect, &second, nullptr, 0, nullptr));
+  ASSERT_EQ(0, loHttpRequest("http://later.test/x", "", 0, &Collect, &third, nullptr, 0, nullptr));
+  std::vector<Done> done;
+  EXPECT_TRUE(nimbotest::Eventually(
+      [&] {
+        for (Done& d : TakeDone()) done.push_back(d);
+        return done.size() >= 2;
+      },
+      10000));
+  ASSERT_EQ(2u, done.size());
+  for (const Done& d : done) {
+    EXPECT_TRUE(d.context == &second || d.context == &third);
+    EXPECT_EQ(0, d.result);  // did not resolve
+  }
+
+  std::atomic<bool> ended{false};
+  std::thread end([&] {
+    HttpStackEnd();
+    ended = true;
+  });
+  const bool endedWhileStuck = nimbotest::Eventually([&] { return ended.load(); }, 10000);
+  ReleaseStuck();  // either way, so that the thread ends
+  end.join();
+  EXPECT_TRUE(endedWhileStuck);
+  done = TakeDone();
+  ASSERT_EQ(1u, done.size());
+  EXPECT_EQ(&first, done[0].context);
+  EXPECT_EQ(-1, done[0].result);  // ended with the stack
+  // Its late answer, after the end, is dropped.
+  EXPECT_TRUE(nimbotest::Eventually([] { return Locked([] { return g_stuck.answered == 1; }); }, 10000));
 }
 
 }  // namespace

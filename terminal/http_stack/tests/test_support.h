@@ -2,7 +2,11 @@
 #ifndef HTTP_STACK_TESTS_TEST_SUPPORT_H
 #define HTTP_STACK_TESTS_TEST_SUPPORT_H
 
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <string>
 
 #include "http_stack/httpstack.h"
 #include "nimbotest/eventually.h"
@@ -27,6 +31,32 @@ inline bool WaitLoopPasses(int ms = 5000) {
       },
       ms);
 }
+
+// A resolver for as long as this lives; the one it replaced comes back
+// after.
+class ScopedResolver {
+ public:
+  explicit ScopedResolver(lohttp::HttpResolveFn fn) : before_(lohttp::HttpStackSetResolver(fn)) {}
+  ~ScopedResolver() { lohttp::HttpStackSetResolver(before_); }
+  ScopedResolver(const ScopedResolver&) = delete;
+  ScopedResolver& operator=(const ScopedResolver&) = delete;
+
+ private:
+  const lohttp::HttpResolveFn before_;
+};
+
+// The tests' names resolve at once and without a name server, so no test
+// sends a query off the machine nor waits on one: localhost is the loopback
+// address, every other name does not resolve.
+inline uint64_t ResolveLocally(const std::string& name) {
+  return name == "localhost" ? htonl(INADDR_LOOPBACK) : lohttp::kHttpIpUnknown;
+}
+class LocalNames : public testing::Environment {
+ public:
+  void SetUp() override { lohttp::HttpStackSetResolver(&ResolveLocally); }
+};
+// Every test program that includes this.
+inline testing::Environment* const kLocalNames = testing::AddGlobalTestEnvironment(new LocalNames);
 
 }  // namespace http_test
 

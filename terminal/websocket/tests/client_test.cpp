@@ -203,7 +203,9 @@ TEST_F(WssClientTest, AFailedConnectGivesExactlyOneOutcome) {
   const std::string urls[] = {
       "ws://127.0.0.1:" + std::to_string(closed_port) + "/cvs/websocket/",
       "wss://127.0.0.1:" + std::to_string(quiet_port) + "/cvs/websocket/",
-      "ws://name.invalid/cvs/websocket/",
+      // A label over 63 characters: the resolver refuses it at once and
+      // asks no name server.
+      "ws://" + std::string(64, 'n') + ".invalid/cvs/websocket/",
       held.Url(),
   };
   Seen seen;

@@ -280,6 +280,12 @@ TEST_F(ProjectionPanel, EachStateOfTheTableHasItsReaction) {
     EXPECT_FALSE(panel_->isProjectingScreen);
     EXPECT_EQ(Title(), "开始投屏");
     EXPECT_EQ(panel_->errorLabel->stringValue(), c.error);
+    // The code stays in its boxes for the next start.
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(panel_->inputTextFields[k]->stringValue(), std::string(1, "ABCD"[k])) << k;
+      EXPECT_TRUE(panel_->inputTextFields[k]->isEnabled()) << k;
+    }
+    EXPECT_TRUE(panel_->startProjectionScreenButton->isEnabled());
     if (c.stopped) ++expectedStops;
     EXPECT_EQ(projector_.stops.load(), expectedStops);
     EXPECT_EQ(panel_->qmProjector == nullptr, c.stopped);

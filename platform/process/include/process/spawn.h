@@ -29,6 +29,10 @@ struct SpawnOptions {
   // (the write end of a pipe its caller reads); the descriptor itself is not
   // inherited.
   int standardOutput = -1;
+  // When 0 or more, this descriptor becomes the program's standard input
+  // (the read end of a pipe it watches); the descriptor itself is not
+  // inherited. It wins over quiet for input.
+  int standardInput = -1;
   // Standard input, output and error on /dev/null (standardOutput still
   // wins for output): a daemon of ours, and whatever it starts in turn,
   // neither reads our terminal nor writes to it.

@@ -65,8 +65,10 @@ enum class SessionBus {
 // accessibility daemons it then starts, and all would outlive the program.
 // This starts a private dbus-daemon instead, in a session of its own, and
 // names it in DBUS_SESSION_BUS_ADDRESS for the whole process; when the
-// process exits, it and every service it started (the keyring, its
-// prompter, the accessibility bus) are ended, and the calls under way first.
+// process ends, however it ends (kill -9 and abort too: a guard process
+// watches it), it and every service it started (the keyring, its prompter,
+// the accessibility bus) are ended, the calls under way first, and the
+// folder that holds their runtime files is removed.
 // A process that already has a bus, or no X display, is left as it is.
 // REQUIRES: called once, before the process starts any thread (it sets the
 // environment).

@@ -48,10 +48,11 @@ class MeetingEventCallback {
   virtual void OnMeetingEvent(const std::string& text, int32_t code) = 0;
 };
 
-// The engine log (glog): started per manager, shut down with it. Files go to
-// <directory>/qenprojector-<glog's date, time and pid>; every line is copied
-// to standard error too. A glog that someone else started is left alone.
-// Not thread-safe: the manager's constructor and destructor use it.
+// The engine log (glog). Files go to <directory>/qenprojector-<glog's date,
+// time and pid>; every line is copied to standard error too. A glog that
+// someone else started is left alone. Not thread-safe.
+// REQUIRES for Shutdown (and destruction): no thread logs through glog any
+// more, or it writes through what the shutdown freed.
 class LogSetup {
  public:
   LogSetup() = default;
@@ -72,6 +73,13 @@ class LogSetup {
 
 // The program's folder for the engine log: <state root>/logs.
 std::string EngineLogFolder();
+
+// The process's engine log: the first manager sets it up and no manager
+// shuts it down, since the media layer's threads (its I/O threads, the
+// websocket reaper) go on logging after a projection ends. Never destroyed.
+// Only a caller that knows no thread logs (a test) may shut it down; the
+// next manager then sets it up again.
+LogSetup& EngineLog();
 
 class ProjectorManager final : public corvid::P2PDsClientSessionCb,
                                public MeetingEventCallback,
@@ -148,7 +156,6 @@ class ProjectorManager final : public corvid::P2PDsClientSessionCb,
   int m_projectionState = 0;
   bool m_seized = false;
 
-  LogSetup logSetup_;
   std::unique_ptr<ProjectionWorker> worker_;
 };
 

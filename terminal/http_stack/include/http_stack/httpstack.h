@@ -361,12 +361,14 @@ class CHttpTransferManager {
   std::vector<std::unique_ptr<CHttpTransfer>> m_lstTransfers;
 };
 
-// Starts the stack on the first call (lock, 8 socket slots, loop and resolver
-// threads); later calls only replace the global callback when cb is not null.
+// Starts the stack on the first call (lock, 8 socket slots, the loop thread,
+// the look-ups queued so far); later calls only replace the global callback
+// when cb is not null.
 // The global callback ends requests that name none. Not from a callback.
 void HttpStackInit(loHttpCompletionCallback cb);
-// Stops the threads, ends every request still queued with result -1, frees
-// every transfer and the socket table. Not from a callback.
+// Stops the loop thread, ends every request still queued with result -1,
+// frees every transfer and the socket table; waits for no look-up. Not from
+// a callback.
 void HttpStackEnd();
 bool HttpStackIsInit();
 // The process-wide manager, created on first use.
@@ -395,12 +397,15 @@ const CHttpTransaction* HttpStackEndingTransaction();
 // thread.
 uint64_t HttpStackLoopPasses();
 
-// Name resolution used by the resolver thread: the first IPv4 address of a
-// name in network order, or kHttpIpUnknown. Replaceable (null restores the
-// system resolver); the function runs without the stack lock.
+// Name resolution: the first IPv4 address of a name in network order, or
+// kHttpIpUnknown. Replaceable (null restores the system resolver); returns
+// the one it replaces. Each look-up calls it on a thread of its own, without
+// the stack lock, so one that never returns holds no other look-up and not
+// HttpStackEnd, which drops what comes after it.
 typedef uint64_t (*HttpResolveFn)(const std::string& name);
-void HttpStackSetResolver(HttpResolveFn fn);
-// Queues a look-up for the resolver thread.
+HttpResolveFn HttpStackSetResolver(HttpResolveFn fn);
+// Starts a look-up of name; one queued while the stack is not started
+// starts with it. Any thread.
 void HttpStackQueueLookup(const std::string& name);
 
 // Text of a URL without its query (for logs).

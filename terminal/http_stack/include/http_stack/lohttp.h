@@ -15,7 +15,7 @@
 #include "http_stack/lohttpdefs.h"
 #include "http_stack/lohttpinner.h"
 
-// Starts the HTTP stack (network and resolver threads) once per process; later
+// Starts the HTTP stack (its network thread) once per process; later
 // calls change nothing. loHttpRequest starts it too when needed.
 void loHttpInit();
 
