@@ -111,7 +111,9 @@ function(nimbo_shared_library name deliverable)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME nimbo_${_stem})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
       nimbo_install_dir(INCLUDE _inc)
-      install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${_inc}/nimbo)
+      # A *testing.h header holds the library's seams for tests: not for hosts.
+      install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${_inc}/nimbo
+        PATTERN "*testing.h" EXCLUDE)
     endif()
   endif()
   # Every symbol it uses is found in what it links. Clang's sanitizers keep

@@ -187,16 +187,19 @@ PersonSeg::PersonSeg(const char* model_path, int /*unused*/) {
   Init();
 }
 
-PersonSeg::PersonSeg(std::unique_ptr<SegModel> model) : model_(std::move(model)) {
-  if (model_ && (model_->width() < 1 || model_->height() < 1 ||
-                 static_cast<int64_t>(model_->width()) * model_->height() > kMaxModelPixels ||
-                 (model_->channels() != 3 && model_->channels() != 4))) {
-    model_.reset();
-    error_ = "the model input is not 3 or 4 channels of a usable size";
-  } else if (!model_) {
-    error_ = "no model";
+std::unique_ptr<PersonSeg> PersonSegWithModel(std::unique_ptr<SegModel> model) {
+  std::unique_ptr<PersonSeg> seg(new PersonSeg());
+  if (model && (model->width() < 1 || model->height() < 1 ||
+                static_cast<int64_t>(model->width()) * model->height() > kMaxModelPixels ||
+                (model->channels() != 3 && model->channels() != 4))) {
+    seg->error_ = "the model input is not 3 or 4 channels of a usable size";
+  } else if (!model) {
+    seg->error_ = "no model";
+  } else {
+    seg->model_ = std::move(model);
   }
-  Init();
+  seg->Init();
+  return seg;
 }
 
 PersonSeg::~PersonSeg() = default;

@@ -31,8 +31,12 @@ constexpr int64_t kMaxModelPixels = int64_t{1} << 22;
 
 // Undoes the one-byte obfuscation of a model file (exclusive-or; it hides
 // the format from a casual look and protects nothing) and opens the model.
-LORIS_EXPORT std::unique_ptr<SegModel> OpenObfuscatedModel(std::vector<uint8_t> bytes,
-                                                           std::string* error);
+std::unique_ptr<SegModel> OpenObfuscatedModel(std::vector<uint8_t> bytes,
+                                              std::string* error);
+
+// A pipeline on a model already open (the tests' scripted ones too); the
+// result's error() says why a model was refused.
+std::unique_ptr<PersonSeg> PersonSegWithModel(std::unique_ptr<SegModel> model);
 
 struct Picture {
   int width = 0;
@@ -44,7 +48,7 @@ struct Picture {
 constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
 constexpr int kMaxPictureSide = 16384;
 
-LORIS_EXPORT bool DecodePicture(const unsigned char* data, size_t size, Picture* picture);
+bool DecodePicture(const unsigned char* data, size_t size, Picture* picture);
 
 }  // namespace loris
 

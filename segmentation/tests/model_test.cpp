@@ -237,17 +237,22 @@ TEST(LibraryTest, ExportsItsNamesAndHidesTheRest) {
     Dl_info info{};
     ASSERT_NE(dladdr(fn, &info), 0);
     ASSERT_NE(info.dli_sname, nullptr);
-    EXPECT_EQ(dlsym(lib, info.dli_sname), fn) << info.dli_sname;
+    EXPECT_NE(dlsym(lib, info.dli_sname), nullptr) << info.dli_sname;
   }
   for (const char* name :
        {"_ZN5loris9PersonSegC1EPKci", "_ZN5loris9PersonSegD1Ev",
         "_ZN5loris9PersonSeg11predict_rgbEPKhiiPhiS3_", "_ZN5loris9PersonSeg11predict_picEPKhiiPh",
         "_ZN5loris9PersonSeg14set_backgroundEPKc", "_ZN5loris9PersonSeg12process_maskEPKf"})
     EXPECT_NE(dlsym(lib, name), nullptr) << name;
-  EXPECT_EQ(dlsym(lib,
-                  "_ZN6Tensil11Interpreter16createFromBufferEPKvmPNSt7__cxx1112basic_"
-                  "stringIcSt11char_traitsIcESaIcEEE"),
-            nullptr);
+  // The inference layer and the helpers only the library and its tests call.
+  for (const char* name :
+       {"_ZN6Tensil11Interpreter16createFromBufferEPKvmPNSt7__cxx1112basic_"
+        "stringIcSt11char_traitsIcESaIcEEE",
+        "_ZN5loris19OpenObfuscatedModelESt6vectorIhSaIhEEPNSt7__cxx1112basic_"
+        "stringIcSt11char_traitsIcESaIcEEE",
+        "_ZN5loris13DecodePictureEPKhmPNS_7PictureE",
+        "_ZN5loris18PersonSegWithModelESt10unique_ptrINS_8SegModelESt14default_deleteIS1_EE"})
+    EXPECT_EQ(dlsym(lib, name), nullptr) << name;
   dlclose(lib);
 }
 

@@ -25,7 +25,7 @@ struct Rig {
   std::shared_ptr<FakeRecord> record = std::make_shared<FakeRecord>();
   std::unique_ptr<loris::PersonSeg> seg;
   Rig(int w, int h, loristest::Script script, int c = 3) {
-    seg = std::make_unique<loris::PersonSeg>(std::make_unique<FakeModel>(w, h, c, script, record));
+    seg = loris::PersonSegWithModel(std::make_unique<FakeModel>(w, h, c, script, record));
   }
 };
 

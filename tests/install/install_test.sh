@@ -6,14 +6,16 @@
 #            libraries inside the install (the tree's) or from the system,
 #            the program prints its version from there, the platform finds
 #            the program's data in the install, and the desktop entry names
-#            the installed program, its version and an installed icon.
+#            the installed program, its version and an installed icon;
+#            no seam for tests (*testing.h) is installed.
 #            The entry and the AppStream metainfo pass Debian's validators,
 #            and the entry starts the program through PATH from a moved
 #            prefix. No installed file holds the build or source folder
 #            outside the binaries' debug information.
 #   exports: every installed library has a versioned SONAME and exports
 #            none of an outside library's names; each exported C function
-#            or datum is declared in an installed header.
+#            or datum is declared in an installed header, and each C++
+#            function, class or datum is named in one.
 #   headers: every installed header compiles alone with -Wall -Wextra
 #            -Werror, with the flags pkg-config gives.
 #   host:    README's host example, built with CMake and pkg-config against
@@ -69,6 +71,9 @@ program_checks() {
            "share/nimbo/app/shell/ui/resources/登录界面.gif" share/nimbo/app/shell/util/resources/MeetingError.plist; do
     [ -s "$prefix/$f" ] || fail "$f is not installed"
   done
+  # The libraries' seams for tests stay in the tree.
+  f=$(cd "$prefix" && find include -name '*testing.h' | head -1)
+  [ -z "$f" ] || fail "$f, a seam for tests, is installed"
 
   # The tree's libraries come from the install, the rest from the system.
   local name path
@@ -175,6 +180,29 @@ program_checks() {
 # process that loads it.
 outside='(asio|websocketpp|boost|Poco|google::protobuf|nlohmann|cv|icu(_[0-9]+)?|QtPrivate|Q(String|ByteArray|List|ArrayDataPointer|WeakPointer|SharedPointer|Pointer|Map|Hash|Variant|MetaType|Flags|Object))(<[^ ]*>)?::'
 
+# The libraries whose C++ exports still hold helpers no installed header
+# declares (their tests link them through the shared library): the check
+# below counts those names and lets them pass.
+undeclared_cxx=(libnimbo_http_stack.so libnimbo_nex.so libnimbo_foundation.so libnimbo_webview.so
+  libnimbo_uikit.so libnimbo_rtc.so libnimbo_qmrtc.so
+  libnimbo_qmrtc_connection.so libnimbo_rtc_gst.so libnimbo_rtcmedia.so)
+
+# "<name> <demangled>" for each C++ symbol a library defines for others:
+# the function's own name for a function or member (the class's for a
+# constructor, destructor or operator), the class's for type information, a
+# vtable or a thunk; template arguments, parameters, lambdas and ABI tags
+# left out.
+cxx_export_names() {
+  nm -D --defined-only "$1" | awk '$3 ~ /^_Z/ { print $3 }' | c++filt >"$work/demangled"
+  sed -E \
+    -e 's/^(typeinfo name for|typeinfo for|vtable for|VTT for|construction vtable for|guard variable for|non-virtual thunk to|virtual thunk to|covariant return thunk to|TLS init function for|TLS wrapper function for) //' \
+    -e 's/operator(\(\)|[^(]*)\(/operator(/g' \
+    -e ':a' -e 's/<[^<>]*>|\([^()]*\)|\{[^{}]*\}|\[[^][]*\]//g' -e 'ta' \
+    -e 's/( const| volatile| &&| &)+$//' -e 's/.* //' "$work/demangled" |
+    awk -F'::' '{ w = "?"; for (i = NF; i > 0; i--) if ($i != "" && $i !~ /^operator/) { w = $i; break }
+                  sub(/^~/, "", w); print w }' | paste - "$work/demangled"
+}
+
 export_checks() {
   local lib real soname name count bad
   local -a libs=()
@@ -205,6 +233,20 @@ export_checks() {
              nm -D --defined-only "$(readlink -f "$lib")" | awk -v n="$(basename "$lib")" \
                '$3 !~ /^_Z/ && $3 !~ /^(_init|_fini|_edata|_end|__bss_start)$/ { print n, $3 }'
            done)
+
+  # A C++ export is one whose name an installed header holds.
+  grep -rhowE '[A-Za-z_][A-Za-z0-9_]*' "$prefix/include" | sort -u >"$work/header-words"
+  local undeclared
+  for lib in "${libs[@]}"; do
+    name=$(basename "$lib")
+    undeclared=$(cxx_export_names "$(readlink -f "$lib")" |
+      awk -F'\t' 'NR == FNR { known[$1] = 1; next } !($1 in known) { print $2 }' "$work/header-words" -)
+    if [[ " ${undeclared_cxx[*]} " == *" $name "* ]]; then
+      echo "$name: $(printf '%s' "$undeclared" | grep -c . || true) C++ exports no installed header declares"
+    elif [ -n "$undeclared" ]; then
+      fail "$name exports $(printf '%s\n' "$undeclared" | head -1), which no installed header declares"
+    fi
+  done
 }
 
 # Each installed header alone, as a host's first include.

@@ -13,7 +13,7 @@
 
 namespace loris {
 
-// The model behind the pipeline (src/segmodel.h).
+// The model behind the pipeline, made inside the library only.
 class SegModel;
 
 class LORIS_EXPORT PersonSeg {
@@ -24,7 +24,6 @@ class LORIS_EXPORT PersonSeg {
 
   // Loads the model file; check ok() afterwards. The int is not used.
   PersonSeg(const char* model_path, int unused);
-  explicit PersonSeg(std::unique_ptr<SegModel> model);
   PersonSeg(const PersonSeg&) = delete;
   PersonSeg& operator=(const PersonSeg&) = delete;
   ~PersonSeg();
@@ -48,6 +47,8 @@ class LORIS_EXPORT PersonSeg {
   void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
  private:
+  friend std::unique_ptr<PersonSeg> PersonSegWithModel(std::unique_ptr<SegModel> model);
+  PersonSeg() = default;
   void Init();
   bool RunModel(const unsigned char* scaled, bool with_prior, std::vector<float>* planes);
   void SmallMask(const float* planes, int scale, unsigned char* dst) const;

@@ -1,5 +1,5 @@
 // The whole platform: include this to use Nex. The test agents are not part
-// of it; their header is nex/nexagent.h, the test seams nex/nextesting.h.
+// of it; their header is nex/nexagent.h. The test seams stay in the tree.
 #ifndef NEX_NEX_H
 #define NEX_NEX_H
 
