@@ -110,18 +110,17 @@ bool IsDefault(GstDevice* device) {
 
 // A sink's monitor: a source that hears what a speaker plays, listed as a
 // microphone a person may pick but never the default one, or the far side
-// hears itself. PulseAudio's provider gives it the class "monitor"; its
-// name ends in ".monitor" (pactl's "SpeakerA.monitor").
-bool IsMonitor(GstDevice* device, const std::string& id) {
+// hears itself. Known by the class its provider gives it (PulseAudio's,
+// also under PipeWire, says "monitor"), never by its name: a real
+// microphone may well be called "USB_Monitor_Microphone".
+bool IsMonitor(GstDevice* device) {
   bool monitor = false;
   if (GstStructure* props = gst_device_get_properties(device)) {
     const gchar* klass = gst_structure_get_string(props, "device.class");
     monitor = klass != nullptr && std::string(klass) == "monitor";
     gst_structure_free(props);
   }
-  constexpr char kSuffix[] = ".monitor";
-  constexpr size_t kLength = sizeof kSuffix - 1;
-  return monitor || (id.size() > kLength && id.compare(id.size() - kLength, kLength, kSuffix) == 0);
+  return monitor;
 }
 
 // On a provider's thread: passes the change on and returns at once.
@@ -274,7 +273,7 @@ Microphones ListMicrophones() {
   std::vector<std::pair<GstDevice*, std::string>> monitors;
   int serverDefault = -1;
   for (auto& [dev, id] : DevicesOf("Audio/Source")) {
-    if (IsMonitor(dev, id)) {
+    if (IsMonitor(dev)) {
       monitors.emplace_back(dev, id);
       continue;
     }
@@ -318,7 +317,7 @@ void ListDevices(DeviceLists* out) {
   Microphones microphones = ListMicrophones();
   for (size_t i = 0; i < microphones.devices.size(); ++i) {
     GstDevice* dev = microphones.devices[i].first;
-    const DeviceInfo info{DisplayName(dev), microphones.devices[i].second};
+    const DeviceInfo info{DisplayName(dev), microphones.devices[i].second, IsMonitor(dev)};
     out->microphones.push_back(info);
     if (!test && static_cast<int>(i) == microphones.byDefault) out->defaultMicrophone = info;
     gst_object_unref(dev);

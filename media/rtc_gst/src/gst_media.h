@@ -33,8 +33,8 @@ bool TestSpeakerInUse();
 
 // Devices from GstDeviceMonitor, started on first use. Each change runs
 // onChange (on a GStreamer thread; it must only post). A sink's monitor is
-// listed among the microphones after every real one and is never the
-// default microphone.
+// listed among the microphones after every real one, marked monitor, and
+// is never the default microphone.
 void ListDevices(DeviceLists* out);
 void WatchDevices(std::function<void()> onChange);
 // A source element (floating) for a camera id or the default microphone;

@@ -131,10 +131,13 @@ struct MediaConstraints {
   std::array<int32_t, 12> words{};
 };
 
-// One camera, microphone or speaker.
+// One camera, microphone or speaker. monitor: a microphone that only hears
+// what a speaker plays (a sound server's monitor of a sink), as the device's
+// class says; never by its name.
 struct DeviceInfo {
   std::string name;
   std::string id;
+  bool monitor = false;
 };
 
 // What GetDevices fills: the lists in the library's order and the system's
