@@ -4,8 +4,9 @@
 // numbers, statistics reports and device lists.
 //
 // A backend behind this surface is chosen by the setting kBackendSetting (an
-// environment variable; unset or empty means "fake", the deterministic fake
-// every test uses; programs and hosts choose through rtcbackends/). Code
+// environment variable), else by the process's own choice (programs and
+// hosts choose through rtcbackends/), else it is "fake", the deterministic
+// fake every test uses. Code
 // above includes only this header and rtc/desktop_capture.h, never a
 // backend's own.
 //
