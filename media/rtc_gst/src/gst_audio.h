@@ -92,6 +92,10 @@ using MediaPost = std::function<void(std::function<void()>)>;
 // speaker starts with the latency the old one was given. False (next
 // dropped) when the bin has no such element.
 bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia);
+// On the media thread, for a bin in no pipeline (nothing streams in it): its
+// microphone replaced by next (floating, taken) at once. False (next
+// dropped) when the bin has no microphone or next does not link.
+bool ReplaceStoppedMicrophone(GstElement* bin, GstElement* next);
 bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia);
 
 // A sound file played once on a speaker, in place of one that plays; -1
