@@ -252,27 +252,58 @@ void JoinWithoutPreroll(GstElement* speaker) {
   gst_iterator_free(it);
 }
 
-// What the speaker's device says of a push stays with it: a stream that
-// fails (its device gone before it opened: not negotiated, an error)
-// would otherwise stop the mix, and with it the receiving path upstream.
-// Its going comes as a device change, which swaps it.
+// What the speaker's device says stays with it, behind its queue: a
+// stream that fails (its device gone before it opened or as it played: not
+// negotiated, an error) or a device that takes no format at all would
+// otherwise fail the mix, and with it every remote audio's way and the
+// receiving path they share. Its going comes as a device change, which
+// swaps it. So the queue's pad takes any sound, says yes to every
+// serialized event, and takes every push.
+bool Kept(GstFlowReturn r) { return r == GST_FLOW_FLUSHING || r == GST_FLOW_EOS || r >= GST_FLOW_OK; }
 GstFlowReturn ShieldedChain(GstPad* pad, GstObject* parent, GstBuffer* buffer) {
   const GstFlowReturn r = gst_proxy_pad_chain_default(pad, parent, buffer);
-  return r == GST_FLOW_FLUSHING || r == GST_FLOW_EOS || r >= GST_FLOW_OK ? r : GST_FLOW_OK;
+  return Kept(r) ? r : GST_FLOW_OK;
 }
 GstFlowReturn ShieldedChainList(GstPad* pad, GstObject* parent, GstBufferList* list) {
   const GstFlowReturn r = gst_proxy_pad_chain_list_default(pad, parent, list);
-  return r == GST_FLOW_FLUSHING || r == GST_FLOW_EOS || r >= GST_FLOW_OK ? r : GST_FLOW_OK;
+  return Kept(r) ? r : GST_FLOW_OK;
+}
+gboolean ShieldedEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
+  const bool serialized = GST_EVENT_IS_SERIALIZED(event);
+  const gboolean ok = gst_pad_event_default(pad, parent, event);
+  return serialized ? TRUE : ok;
+}
+gboolean ShieldedQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
+  if (GST_QUERY_TYPE(query) == GST_QUERY_CAPS) {
+    GstCaps* filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    GstCaps* any = gst_caps_new_empty_simple("audio/x-raw");
+    GstCaps* caps = filter != nullptr ? gst_caps_intersect(filter, any) : gst_caps_ref(any);
+    gst_query_set_caps_result(query, caps);
+    gst_caps_unref(caps);
+    gst_caps_unref(any);
+    return TRUE;
+  }
+  if (GST_QUERY_TYPE(query) == GST_QUERY_ACCEPT_CAPS) {
+    GstCaps* caps = nullptr;
+    gst_query_parse_accept_caps(query, &caps);
+    const bool audio = caps != nullptr && gst_caps_get_size(caps) > 0 &&
+                       gst_structure_has_name(gst_caps_get_structure(caps, 0), "audio/x-raw");
+    gst_query_set_accept_caps_result(query, audio ? TRUE : FALSE);
+    return TRUE;
+  }
+  return gst_pad_query_default(pad, parent, query);
 }
 
 // A call's speaker (floating, taken) behind a queue with a thread of its
-// own, floating; null when the queue cannot be made. A device that goes
-// while it plays (the sound server kills its stream) leaves its sink
-// waiting for good inside the push under way: that holds the queue's
-// thread, not the mix's, so the mix goes on and a swap finds its pad idle.
-// Only for the live mix: a file's pipeline pushes faster than it plays.
-// A sink that drops what it gets (no sound device) never holds its thread
-// and goes without: a thread's wake for each block of the mix saved.
+// own, and the format it takes made there, floating; null when the queue
+// cannot be made. A device that goes while it plays (the sound server kills
+// its stream) leaves its sink waiting for good inside the push under way:
+// that holds the queue's thread, not the mix's, so the mix goes on and a
+// swap finds its pad idle. Only for the live mix: a file's pipeline pushes
+// faster than it plays. A sink that drops what it gets (no sound device)
+// never holds its thread, takes any format and goes without: a thread's
+// wake for each block of the mix saved.
 GstElement* BehindQueue(GstElement* sink) {
   GstElementFactory* factory = gst_element_get_factory(sink);
   if (factory != nullptr &&
@@ -281,8 +312,10 @@ GstElement* BehindQueue(GstElement* sink) {
   }
   GstElement* bin = gst_bin_new(nullptr);
   GstElement* queue = gst_element_factory_make("queue", nullptr);
-  if (bin == nullptr || queue == nullptr) {
-    for (GstElement* e : {bin, queue, sink}) {
+  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+  if (bin == nullptr || queue == nullptr || convert == nullptr || resample == nullptr) {
+    for (GstElement* e : {bin, queue, convert, resample, sink}) {
       if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
     }
     return nullptr;
@@ -292,19 +325,21 @@ GstElement* BehindQueue(GstElement* sink) {
   g_object_set(queue, "leaky", 2 /* downstream */, "max-size-buffers", 0u, "max-size-bytes", 0u,
                "max-size-time", static_cast<guint64>(2 * GST_SECOND), "silent", TRUE, nullptr);
   // Its own name in what it logs.
-  gst_object_set_name(GST_OBJECT(sink), "speakerdevice");
-  gst_bin_add_many(GST_BIN(bin), queue, sink, nullptr);
+  gst_object_set_name(GST_OBJECT(sink), kSpeakerDeviceName);
+  gst_bin_add_many(GST_BIN(bin), queue, convert, resample, sink, nullptr);
   GstPad* in = gst_element_get_static_pad(queue, "sink");
   GstPad* ghost = gst_ghost_pad_new("sink", in);
+  gst_object_unref(in);
   gst_pad_set_chain_function(ghost, ShieldedChain);
   gst_pad_set_chain_list_function(ghost, ShieldedChainList);
-  bool linked = gst_element_link(queue, sink);
+  gst_pad_set_event_function(ghost, ShieldedEvent);
+  gst_pad_set_query_function(ghost, ShieldedQuery);
+  bool linked = gst_element_link_many(queue, convert, resample, sink, nullptr);
   if (linked) {
     linked = gst_element_add_pad(bin, ghost);
   } else {
     gst_object_unref(gst_object_ref_sink(ghost));
   }
-  gst_object_unref(in);
   if (!linked) {
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
@@ -727,8 +762,6 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   GstElement* mixer = gst_element_factory_make("audiomixer", kSpeakerMixerName);
   GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
   GstElement* meter = gst_element_factory_make("level", kSpeakerMeterName);
-  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
   GstElement* speaker = MakeSpeakerSink(speakerId);
   if (speaker == nullptr && !speakerId.empty()) {
     foundation::logf(LogLevel::kWarning, "RTC gst: speaker \"%s\" does not open; the default plays",
@@ -737,8 +770,8 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   }
   if (speaker != nullptr) speaker = BehindQueue(speaker);
   if (bin == nullptr || mixer == nullptr || caps == nullptr || meter == nullptr ||
-      convert == nullptr || resample == nullptr || speaker == nullptr) {
-    for (GstElement* e : {bin, mixer, caps, meter, convert, resample, speaker}) {
+      speaker == nullptr) {
+    for (GstElement* e : {bin, mixer, caps, meter, speaker}) {
       if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
     }
     return nullptr;
@@ -757,8 +790,8 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   g_object_set(caps, "caps", raw, nullptr);
   gst_caps_unref(raw);
   gst_object_set_name(GST_OBJECT(speaker), kSpeakerName);
-  gst_bin_add_many(GST_BIN(bin), mixer, caps, meter, convert, resample, speaker, nullptr);
-  if (!gst_element_link_many(mixer, caps, meter, convert, resample, speaker, nullptr)) {
+  gst_bin_add_many(GST_BIN(bin), mixer, caps, meter, speaker, nullptr);
+  if (!gst_element_link_many(mixer, caps, meter, speaker, nullptr)) {
     foundation::log(LogLevel::kError, "RTC gst: the speaker's elements do not link");
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;

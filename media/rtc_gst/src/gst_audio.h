@@ -26,6 +26,9 @@ GstElement* MakeSpeakerSink(const std::string& id);
 // The names the speaker's and the microphone's elements have in their bins.
 constexpr const char kSpeakerName[] = "speaker";
 constexpr const char kMicrophoneName[] = "microphone";
+// A speaker device's own element behind its queue, by its name in what it
+// logs.
+constexpr const char kSpeakerDeviceName[] = "speakerdevice";
 // The speaker bin's mixer, and the level meter of its mix.
 constexpr const char kSpeakerMixerName[] = "speakermix";
 constexpr const char kSpeakerMeterName[] = "speakerlevel";

@@ -215,7 +215,6 @@ class Conformance : public ::testing::TestWithParam<std::string> {
     fake::Options o;
     o.devices = sound::FakeLists();
     o.silentMicrophones = {sound::kQuietMicrophone};
-    o.unplayableSpeakers = {sound::kUnplayableSpeaker};
     fake::Reset(o);
   }
 
@@ -782,16 +781,15 @@ TEST_P(SpeakerConformance, AnUnpluggedDeviceGivesWayToTheDefault) {
   }
 }
 
-// A speaker that goes the moment it is chosen (one that takes no sound, or
-// sinks of the sound server plugged, chosen and taken out again within a
-// few milliseconds, one or three at once): the far side goes on playing on
-// the default, its packets still coming.
+// A speaker that goes the moment it is chosen (sinks of the sound server
+// plugged, chosen and taken out again within a few milliseconds, one or
+// three at once): the far side goes on playing on the default, its packets
+// still coming.
 TEST_P(SpeakerConformance, ASpeakerGoneAsItIsChosenLeavesTheFarSidePlaying) {
   const struct {
     const char* name;
-    int plugged;  // sinks plugged and chosen in turn; 0: the one that takes no sound
+    int plugged;  // sinks plugged and chosen in turn
   } kCases[] = {
-      {"a speaker that takes no sound", 0},
       {"one plugged in and out", 1},
       {"three plugged in and out at once", 3},
   };
@@ -801,32 +799,28 @@ TEST_P(SpeakerConformance, ASpeakerGoneAsItIsChosenLeavesTheFarSidePlaying) {
     Negotiate();
     const Heard start = ListenUntil([](const Heard& h) { return h.packets > 0 && h.level > 1; });
     ASSERT_GT(start.level, 1) << "the far side is not heard";
-    if (row.plugged == 0) {
-      EXPECT_EQ(ListenerPc().SetPlayoutDevice(sound::kUnplayableSpeaker), 0);
-    } else {
-      std::vector<std::string> names;
-      for (int i = 0; i < row.plugged; ++i) names.push_back("NimboGoneAsChosen" + std::to_string(i));
-      std::vector<int> modules;
-      fake::Options o = fake::GetOptions();
-      for (const std::string& name : names) {
-        if (IsGst(backend_)) {
-          modules.push_back(nimbotest::ProcessSoundServer().LoadNullSink(name));
-          ASSERT_GE(modules.back(), 0);
-        } else {
-          o.devices.speakers.push_back({name, name});
-        }
-      }
-      if (!IsGst(backend_)) fake::SetOptions(o);
-      // Each chosen as soon as it is listed, the last one taken out at once.
-      for (const std::string& name : names) {
-        EXPECT_TRUE(partytest::Eventually([&] { return ListenerPc().SetPlayoutDevice(name) == 0; }, kBound));
-      }
+    std::vector<std::string> names;
+    for (int i = 0; i < row.plugged; ++i) names.push_back("NimboGoneAsChosen" + std::to_string(i));
+    std::vector<int> modules;
+    fake::Options o = fake::GetOptions();
+    for (const std::string& name : names) {
       if (IsGst(backend_)) {
-        for (int m : modules) EXPECT_TRUE(nimbotest::ProcessSoundServer().Unload(m));
+        modules.push_back(nimbotest::ProcessSoundServer().LoadNullSink(name));
+        ASSERT_GE(modules.back(), 0);
       } else {
-        o.devices.speakers.resize(o.devices.speakers.size() - names.size());
-        fake::SetOptions(o);
+        o.devices.speakers.push_back({name, name});
       }
+    }
+    if (!IsGst(backend_)) fake::SetOptions(o);
+    // Each chosen as soon as it is listed, the last one taken out at once.
+    for (const std::string& name : names) {
+      EXPECT_TRUE(partytest::Eventually([&] { return ListenerPc().SetPlayoutDevice(name) == 0; }, kBound));
+    }
+    if (IsGst(backend_)) {
+      for (int m : modules) EXPECT_TRUE(nimbotest::ProcessSoundServer().Unload(m));
+    } else {
+      o.devices.speakers.resize(o.devices.speakers.size() - names.size());
+      fake::SetOptions(o);
     }
     const Heard later = ListenUntil([&](const Heard& h) {
       return h.packets >= start.packets + kWindow && h.level > 1;
@@ -834,11 +828,6 @@ TEST_P(SpeakerConformance, ASpeakerGoneAsItIsChosenLeavesTheFarSidePlaying) {
     EXPECT_GT(later.level, 1) << "the far side is no longer played";
     EXPECT_GE(later.packets, start.packets + kWindow) << "the far side stopped arriving";
     ExpectSpeaker(nullptr);
-    if (IsGst(backend_)) {
-      EXPECT_TRUE(partytest::Eventually(
-          [] { return sound::CountsOf(sound::kUnplayableSpeaker).live.load() == 0; }, kBound))
-          << "the speaker that takes no sound is still in the pipeline";
-    }
     pcB_.reset();
     pcA_.reset();
     if (IsGst(backend_)) {

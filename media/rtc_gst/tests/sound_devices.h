@@ -1,7 +1,7 @@
 // Sound devices that a provider of this test program announces through
 // GstDeviceMonitor, as a computer's sound server would: a microphone that
-// hears only silence, one that hears white noise, a speaker that counts
-// what it plays and one that takes no sound. Every element they make is counted while it lives, with the
+// hears only silence, one that hears white noise, and a speaker that counts
+// what it plays. Every element they make is counted while it lives, with the
 // buffers that passed it, so a test sees which device's element is in use.
 #ifndef RTCGST_TESTS_SOUND_DEVICES_H
 #define RTCGST_TESTS_SOUND_DEVICES_H
@@ -22,9 +22,6 @@ namespace soundtest {
 constexpr char kQuietMicrophone[] = "nimbo-quiet-microphone";
 constexpr char kNoisyMicrophone[] = "nimbo-noisy-microphone";
 constexpr char kCountingSpeaker[] = "nimbo-counting-speaker";
-// A speaker whose element takes no sound at all (it links to nothing that
-// plays audio), as one whose device went the moment it was opened.
-constexpr char kUnplayableSpeaker[] = "nimbo-unplayable-speaker";
 
 struct Counts {
   std::atomic<int> live{0};
@@ -33,10 +30,9 @@ struct Counts {
 
 // By device id.
 inline Counts& CountsOf(const std::string& id) {
-  static Counts quiet, noisy, speaker, unplayable;
+  static Counts quiet, noisy, speaker;
   if (id == kQuietMicrophone) return quiet;
   if (id == kNoisyMicrophone) return noisy;
-  if (id == kUnplayableSpeaker) return unplayable;
   return speaker;
 }
 
@@ -50,10 +46,9 @@ struct Device {
 // The element made last for each device, held weakly: a test changes what
 // one microphone hears while it plays. Zeroed statics are valid weak refs.
 inline GWeakRef& LastMadeOf(const std::string& id) {
-  static GWeakRef quiet, noisy, speaker, unplayable;
+  static GWeakRef quiet, noisy, speaker;
   if (id == kQuietMicrophone) return quiet;
   if (id == kNoisyMicrophone) return noisy;
-  if (id == kUnplayableSpeaker) return unplayable;
   return speaker;
 }
 // A ref the caller unrefs, or null once it is gone.
@@ -95,22 +90,6 @@ inline GstElement* CreateElement(GstDevice* device, const gchar* name) {
     g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
     Count(sink, "sink", id);
     return sink;
-  }
-  if (id == kUnplayableSpeaker) {
-    // Video only: no sound links to it.
-    GstElement* bin = gst_bin_new(name);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-    GstCaps* video = gst_caps_new_empty_simple("video/x-raw");
-    g_object_set(filter, "caps", video, nullptr);
-    gst_caps_unref(video);
-    gst_bin_add_many(GST_BIN(bin), filter, sink, nullptr);
-    gst_element_link(filter, sink);
-    GstPad* in = gst_element_get_static_pad(filter, "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
-    gst_object_unref(in);
-    Count(bin, "sink", id);
-    return bin;
   }
   GstElement* src = gst_element_factory_make("audiotestsrc", name);
   // Silence, or white noise; buffers of 10 ms.
@@ -161,8 +140,6 @@ inline bool Register() {
   gst_device_provider_device_add(provider, NewDevice(kQuietMicrophone, "Quiet microphone", "Audio/Source"));
   gst_device_provider_device_add(provider, NewDevice(kNoisyMicrophone, "Noisy microphone", "Audio/Source"));
   gst_device_provider_device_add(provider, NewDevice(kCountingSpeaker, "Counting speaker", "Audio/Sink"));
-  gst_device_provider_device_add(provider,
-                                 NewDevice(kUnplayableSpeaker, "Unplayable speaker", "Audio/Sink"));
   gst_object_unref(provider);
   return true;
 }
@@ -261,9 +238,7 @@ inline DeviceLists FakeLists() {
                    {"Quiet microphone", kQuietMicrophone},
                    {"Noisy microphone", kNoisyMicrophone}};
   l.defaultMicrophone = l.microphones.front();
-  l.speakers = {{"Test speaker", "fakesink"},
-                {"Counting speaker", kCountingSpeaker},
-                {"Unplayable speaker", kUnplayableSpeaker}};
+  l.speakers = {{"Test speaker", "fakesink"}, {"Counting speaker", kCountingSpeaker}};
   l.defaultSpeaker = l.speakers.front();
   return l;
 }

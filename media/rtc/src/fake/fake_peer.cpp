@@ -689,12 +689,10 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
 
   int SetPlayoutDevice(const std::string& deviceId) {
     const bool listed = Listed(World::Get().Devices().speakers, deviceId);
-    const std::vector<std::string> unplayable = World::Get().GetOptions().unplayableSpeakers;
-    const bool plays = std::find(unplayable.begin(), unplayable.end(), deviceId) == unplayable.end();
     return Recorded("SetPlayoutDevice", {deviceId}, [&] {
       if (!listed) return -1;
       std::lock_guard<std::mutex> lock(mu_);
-      playoutDevice_ = plays ? deviceId : std::string();
+      playoutDevice_ = deviceId;
       return 0;
     });
   }

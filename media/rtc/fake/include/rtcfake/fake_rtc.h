@@ -89,9 +89,6 @@ struct Options {
   // Microphones (by id) that hear only silence: a track recording from one
   // sends, and its level is 0.
   std::vector<std::string> silentMicrophones;
-  // Speakers (by id) that take no sound, as one whose device went the
-  // moment it opened: chosen, it gives way to the default at once.
-  std::vector<std::string> unplayableSpeakers;
   // Results of the scripted mode.
   int setRemoteResult = 1;
   bool addIceCandidateResult = true;
