@@ -40,8 +40,8 @@ constexpr int kBlockMs = 50;
 // The longest the far side's tone may be missing.
 constexpr int64_t kLongestGapMs = 1000;
 // A record stream the sound server moved onto a monitor is let go of within
-// this, on a busy machine too (the program looks again a second after a
-// device change, and a swap waits for the old stream to close).
+// this, on a busy machine too (a move told after the device's going is seen
+// at the program's second look, a second after the change).
 constexpr int64_t kMonitorLetGoMs = 10000;
 
 using Clock = std::chrono::steady_clock;

@@ -292,20 +292,30 @@ class GstPlugging : public ::testing::Test {
       ASSERT_EQ(pc->AddStream(stream), 0);
       ASSERT_TRUE(party->WaitFor([&] { return party->renegotiations > 0; }));
     }
-    ASSERT_EQ(pcA_->CreateOffer(OfferAnswerOptions()), 0);
-    ASSERT_TRUE(a_.WaitFor([&] { return !a_.descriptions.empty(); }));
-    const std::string offer = a_.With([&] { return a_.descriptions.back().second; });
-    ASSERT_EQ(pcA_->SetLocalDescription(offer, 0, nullptr), 0);
-    ASSERT_EQ(pcB_->SetRemoteDescription(offer, false), 1);
-    ASSERT_TRUE(b_.WaitFor([&] { return !b_.remoteResults.empty(); }));
-    a_.ReadyForCandidates();
-    ASSERT_EQ(pcB_->CreateAnswer(OfferAnswerOptions()), 0);
-    ASSERT_TRUE(b_.WaitFor([&] { return !b_.descriptions.empty(); }));
-    const std::string answer = b_.With([&] { return b_.descriptions.back().second; });
-    ASSERT_EQ(pcB_->SetLocalDescription(answer, 0, nullptr), 0);
-    ASSERT_EQ(pcA_->SetRemoteDescription(answer, true) & 0xff, 1);
-    ASSERT_TRUE(a_.WaitFor([&] { return !a_.remoteResults.empty(); }));
-    b_.ReadyForCandidates();
+    Exchange(a_, b_, OfferAnswerOptions());
+  }
+
+  // An offer of one side's (made with options) and the other's answer, each
+  // set on both sides; candidates then flow both ways.
+  static void Exchange(Party& offerer, Party& answerer, const OfferAnswerOptions& options) {
+    const size_t offers = offerer.With([&] { return offerer.descriptions.size(); });
+    const size_t results = offerer.With([&] { return offerer.remoteResults.size(); });
+    const size_t answers = answerer.With([&] { return answerer.descriptions.size(); });
+    const size_t applied = answerer.With([&] { return answerer.remoteResults.size(); });
+    ASSERT_EQ(offerer.pc->CreateOffer(options), 0);
+    ASSERT_TRUE(offerer.WaitFor([&] { return offerer.descriptions.size() > offers; }));
+    const std::string offer = offerer.With([&] { return offerer.descriptions.back().second; });
+    ASSERT_EQ(offerer.pc->SetLocalDescription(offer, 0, nullptr), 0);
+    ASSERT_EQ(answerer.pc->SetRemoteDescription(offer, false), 1);
+    ASSERT_TRUE(answerer.WaitFor([&] { return answerer.remoteResults.size() > applied; }));
+    offerer.ReadyForCandidates();
+    ASSERT_EQ(answerer.pc->CreateAnswer(OfferAnswerOptions()), 0);
+    ASSERT_TRUE(answerer.WaitFor([&] { return answerer.descriptions.size() > answers; }));
+    const std::string answer = answerer.With([&] { return answerer.descriptions.back().second; });
+    ASSERT_EQ(answerer.pc->SetLocalDescription(answer, 0, nullptr), 0);
+    ASSERT_EQ(offerer.pc->SetRemoteDescription(answer, true) & 0xff, 1);
+    ASSERT_TRUE(offerer.WaitFor([&] { return offerer.remoteResults.size() > results; }));
+    answerer.ReadyForCandidates();
   }
 
   Audio Report(Party& party, PeerConnectionInterface* pc) {
@@ -550,27 +560,13 @@ TEST_F(GstPlugging, AMicrophoneMovedOntoAMonitorIsLeftAndARestartAsksForNoDevice
   ASSERT_EQ(pcFar->AddAudioTrack(stream, farMic), 0);
   ASSERT_EQ(pcFar->AddStream(stream), 0);
   const size_t iceBefore = a_.With([&] {
-    a_.descriptions.clear();
-    a_.remoteResults.clear();
     a_.other = &far;
     return a_.ice.size();
   });
   far.other = &a_;
   OfferAnswerOptions restart;
   restart.iceRestart = true;
-  ASSERT_EQ(pcA_->CreateOffer(restart), 0);
-  ASSERT_TRUE(a_.WaitFor([&] { return !a_.descriptions.empty(); }));
-  const std::string offer = a_.With([&] { return a_.descriptions.back().second; });
-  ASSERT_EQ(pcA_->SetLocalDescription(offer, 0, nullptr), 0);
-  ASSERT_EQ(pcFar->SetRemoteDescription(offer, false), 1);
-  ASSERT_TRUE(far.WaitFor([&] { return !far.remoteResults.empty(); }));
-  ASSERT_EQ(pcFar->CreateAnswer(OfferAnswerOptions()), 0);
-  ASSERT_TRUE(far.WaitFor([&] { return !far.descriptions.empty(); }));
-  const std::string answer = far.With([&] { return far.descriptions.back().second; });
-  ASSERT_EQ(pcFar->SetLocalDescription(answer, 0, nullptr), 0);
-  ASSERT_EQ(pcA_->SetRemoteDescription(answer, true) & 0xff, 1);
-  ASSERT_TRUE(a_.WaitFor([&] { return !a_.remoteResults.empty(); }));
-  far.ReadyForCandidates();
+  ASSERT_NO_FATAL_FAILURE(Exchange(a_, far, restart));
   ASSERT_TRUE(a_.WaitFor([&] {
     for (size_t i = iceBefore; i < a_.ice.size(); ++i) {
       if (a_.ice[i] == kIceConnectionConnected || a_.ice[i] == kIceConnectionCompleted) return true;
