@@ -47,7 +47,8 @@ constexpr int32_t kTypes[] = {kQMRTCMediaDeviceCamera, kQMRTCMediaDeviceAudioOut
 
 bool operator==(const QMRTCMediaDevice& a, const QMRTCMediaDevice& b) {
   return a.deviceId == b.deviceId && a.deviceName == b.deviceName &&
-         a.deviceType == b.deviceType && a.transportType == b.transportType;
+         a.deviceType == b.deviceType && a.transportType == b.transportType &&
+         a.isMonitor == b.isMonitor;
 }
 
 int32_t QMRTCMediaDeviceTransportForId(const std::string& deviceId) {
@@ -110,7 +111,7 @@ void QMRTCMediaDeviceManager::compareWithList() {
                   d.id.c_str(), type);
         continue;
       }
-      now.push_back({d.id, d.name, type, QMRTCMediaDeviceTransportForId(d.id)});
+      now.push_back({d.id, d.name, type, QMRTCMediaDeviceTransportForId(d.id), d.monitor});
     }
   }
   std::vector<std::pair<bool, QMRTCMediaDevice>> changes;

@@ -127,6 +127,29 @@ TEST_F(DeviceManager, DropsDevicesWithEmptyOrRepeatedIds) {
   EXPECT_EQ(changes_->all.size(), 2u);
 }
 
+// A monitor is what the library's device class says, whatever the id or the
+// name holds.
+TEST_F(DeviceManager, AMonitorIsWhatTheLibrarySaysNotWhatItsNameHolds) {
+  const struct {
+    corvid::DeviceInfo device;
+    bool monitor;
+  } kRows[] = {
+      {{"Monitor of Speakers", kSpeakers.id + ".monitor", true}, true},
+      {{"USB Monitor Microphone", "USB_Monitor_Microphone", false}, false},
+      {{"Built-in Mic", kBuiltInMic.id, false}, false},
+      {{"Loopback", "loopback-0", true}, true},
+  };
+  corvid::DeviceLists devices;
+  for (const auto& row : kRows) devices.microphones.push_back(row.device);
+  Show(devices);
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.device.id);
+    const auto found = manager().getDeviceById(row.device.id, kQMRTCMediaDeviceAudioInput);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->isMonitor, row.monitor);
+  }
+}
+
 TEST(DeviceTransport, TheIdNamesHowADeviceIsAttached) {
   const struct {
     const char* id;

@@ -1,5 +1,6 @@
 #include "backend.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -33,7 +34,24 @@ std::vector<BackendRow>& Registered() {
   return *rows;
 }
 
+// The process's choice: set once under the registry's lock, never freed,
+// so every reader's text stays valid.
+std::atomic<const char*> g_chosen{nullptr};
+
 }  // namespace
+
+const char* Choose(const char* fallback) {
+  {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    if (g_chosen.load() == nullptr && fallback != nullptr) {
+      g_chosen.store((new std::string(fallback))->c_str());
+    }
+  }
+  const char* setting = getenv(kBackendSetting);
+  if (setting != nullptr && *setting != '\0') return setting;
+  const char* chosen = g_chosen.load();
+  return chosen != nullptr ? chosen : kBackends[0].name;
+}
 
 void Register(const char* name, Backend& (*get)()) {
   std::lock_guard<std::mutex> lock(RegistryMutex());
@@ -67,7 +85,10 @@ std::vector<Backend*> All() {
 
 Backend* Current() {
   const char* setting = getenv(kBackendSetting);
-  const std::string name = setting != nullptr && *setting != '\0' ? setting : kBackends[0].name;
+  const char* chosen = g_chosen.load();
+  const std::string name = setting != nullptr && *setting != '\0' ? setting
+                           : chosen != nullptr                     ? chosen
+                                                                   : kBackends[0].name;
   for (const BackendRow& row : kBackends) {
     if (name == row.name) return &row.get();
   }

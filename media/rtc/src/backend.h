@@ -40,9 +40,16 @@ class Backend {
   virtual bool EndConnectionsForExit(int /*ms*/) { return true; }
 };
 
-// The backend the setting names; null for a name no backend has (logged once
-// per name).
+// The backend the setting names, else the one the process chose (Choose),
+// else the fake; null for a name no backend has (logged once per name).
 Backend* Current();
+
+// The process's choice, kept in the process (never in its environment: the
+// host's other threads may read that meanwhile): the first fallback given
+// stays for the process. Returns the backend's name Current uses: the
+// setting's when it names one, else the choice. The text stays valid for the
+// process while the setting does not change.
+const char* Choose(const char* fallback);
 
 // Adds a backend that lives in a target of its own (it links what this
 // library must not); a name already known is left as it is.

@@ -1,6 +1,5 @@
 #include "rtcbackends/backend_choice.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
@@ -30,13 +29,7 @@ void InstallTreeBackends() {
 
 const char* ChooseBackend(const char* fallback) {
   InstallTreeBackends();
-  // The environment is the setting's one store; a process chooses before its
-  // media threads read it, so setenv does not race with them.
-  static std::mutex mu;
-  std::lock_guard<std::mutex> lock(mu);
-  const char* set = getenv(kBackendSetting);
-  if (set == nullptr || set[0] == '\0') setenv(kBackendSetting, fallback, 1);
-  return getenv(kBackendSetting);
+  return backend::Choose(fallback);
 }
 
 bool EndConnectionsForExit(int ms) {

@@ -1,5 +1,6 @@
-// The backend chooser: what the setting becomes for each start, the tree's
-// backends chosen by name alone, and the end of every backend's media.
+// The backend chooser: what a process's choices give beside the setting
+// (which they never write), the tree's backends chosen by name alone, and
+// the end of every backend's media.
 #include "rtcbackends/backend_choice.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,10 @@ Probe& TheProbe() {
   return *probe;
 }
 
-TEST_F(BackendChoice, TheSettingKeepsAChoiceAndOtherwiseTakesTheFallback) {
+// One process's choices in turn: the first fallback given while the setting
+// is unset stays the process's choice, a setting that names a backend wins
+// while it does, and the environment is never written.
+TEST_F(BackendChoice, TheFirstFallbackStaysTheChoiceTheSettingWinsAndNothingIsExported) {
   struct Case {
     const char* setting;  // nullptr: unset
     const char* fallback;
@@ -79,26 +83,30 @@ TEST_F(BackendChoice, TheSettingKeepsAChoiceAndOtherwiseTakesTheFallback) {
   };
   const Case cases[] = {
       {nullptr, kRealMediaBackendName, "gst"},
-      {"", kRealMediaBackendName, "gst"},
-      {nullptr, kFakeBackendName, "fake"},
+      {"", kFakeBackendName, "gst"},
+      {nullptr, kFakeBackendName, "gst"},
       {"fake", kRealMediaBackendName, "fake"},
       {"gst", kFakeBackendName, "gst"},
-      // A name no backend has is the process's choice too: nothing is made.
+      // A name no backend has is chosen too: nothing is made.
       {"nosuch", kRealMediaBackendName, "nosuch"},
+      {nullptr, kFakeBackendName, "gst"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.setting != nullptr ? c.setting : "(unset)") + " / " + c.fallback);
     Set(c.setting);
     EXPECT_STREQ(ChooseBackend(c.fallback), c.chosen);
-    ASSERT_NE(getenv(kBackendSetting), nullptr);
-    EXPECT_STREQ(getenv(kBackendSetting), c.chosen);
-    // A second choice changes nothing.
-    EXPECT_STREQ(ChooseBackend(kFakeBackendName), c.chosen);
+    const char* after = getenv(kBackendSetting);
+    if (c.setting == nullptr) {
+      EXPECT_EQ(after, nullptr) << "the choice went into the environment: " << after;
+    } else {
+      ASSERT_NE(after, nullptr);
+      EXPECT_STREQ(after, c.setting);
+    }
   }
 }
 
 // A program names no backend: choosing adds the tree's backends, and the
-// setting's name alone picks one; the surface's exit reaches the real one.
+// name alone picks one; the surface's exit reaches the real one.
 TEST_F(BackendChoice, TheRealBackendIsChosenByNameAndItsConnectionsEndAtExit) {
   Set(nullptr);
   ASSERT_STREQ(ChooseBackend(kRealMediaBackendName), "gst");

@@ -252,14 +252,58 @@ void JoinWithoutPreroll(GstElement* speaker) {
   gst_iterator_free(it);
 }
 
+// What the speaker's device says stays with it, behind its queue: a
+// stream that fails (its device gone before it opened or as it played: not
+// negotiated, an error) or a device that takes no format at all would
+// otherwise fail the mix, and with it every remote audio's way and the
+// receiving path they share. Its going comes as a device change, which
+// swaps it. So the queue's pad takes any sound, says yes to every
+// serialized event, and takes every push.
+bool Kept(GstFlowReturn r) { return r == GST_FLOW_FLUSHING || r == GST_FLOW_EOS || r >= GST_FLOW_OK; }
+GstFlowReturn ShieldedChain(GstPad* pad, GstObject* parent, GstBuffer* buffer) {
+  const GstFlowReturn r = gst_proxy_pad_chain_default(pad, parent, buffer);
+  return Kept(r) ? r : GST_FLOW_OK;
+}
+GstFlowReturn ShieldedChainList(GstPad* pad, GstObject* parent, GstBufferList* list) {
+  const GstFlowReturn r = gst_proxy_pad_chain_list_default(pad, parent, list);
+  return Kept(r) ? r : GST_FLOW_OK;
+}
+gboolean ShieldedEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
+  const bool serialized = GST_EVENT_IS_SERIALIZED(event);
+  const gboolean ok = gst_pad_event_default(pad, parent, event);
+  return serialized ? TRUE : ok;
+}
+gboolean ShieldedQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
+  if (GST_QUERY_TYPE(query) == GST_QUERY_CAPS) {
+    GstCaps* filter = nullptr;
+    gst_query_parse_caps(query, &filter);
+    GstCaps* any = gst_caps_new_empty_simple("audio/x-raw");
+    GstCaps* caps = filter != nullptr ? gst_caps_intersect(filter, any) : gst_caps_ref(any);
+    gst_query_set_caps_result(query, caps);
+    gst_caps_unref(caps);
+    gst_caps_unref(any);
+    return TRUE;
+  }
+  if (GST_QUERY_TYPE(query) == GST_QUERY_ACCEPT_CAPS) {
+    GstCaps* caps = nullptr;
+    gst_query_parse_accept_caps(query, &caps);
+    const bool audio = caps != nullptr && gst_caps_get_size(caps) > 0 &&
+                       gst_structure_has_name(gst_caps_get_structure(caps, 0), "audio/x-raw");
+    gst_query_set_accept_caps_result(query, audio ? TRUE : FALSE);
+    return TRUE;
+  }
+  return gst_pad_query_default(pad, parent, query);
+}
+
 // A call's speaker (floating, taken) behind a queue with a thread of its
-// own, floating; null when the queue cannot be made. A device that goes
-// while it plays (the sound server kills its stream) leaves its sink
-// waiting for good inside the push under way: that holds the queue's
-// thread, not the mix's, so the mix goes on and a swap finds its pad idle.
-// Only for the live mix: a file's pipeline pushes faster than it plays.
-// A sink that drops what it gets (no sound device) never holds its thread
-// and goes without: a thread's wake for each block of the mix saved.
+// own, and the format it takes made there, floating; null when the queue
+// cannot be made. A device that goes while it plays (the sound server kills
+// its stream) leaves its sink waiting for good inside the push under way:
+// that holds the queue's thread, not the mix's, so the mix goes on and a
+// swap finds its pad idle. Only for the live mix: a file's pipeline pushes
+// faster than it plays. A sink that drops what it gets (no sound device)
+// never holds its thread, takes any format and goes without: a thread's
+// wake for each block of the mix saved.
 GstElement* BehindQueue(GstElement* sink) {
   GstElementFactory* factory = gst_element_get_factory(sink);
   if (factory != nullptr &&
@@ -268,8 +312,10 @@ GstElement* BehindQueue(GstElement* sink) {
   }
   GstElement* bin = gst_bin_new(nullptr);
   GstElement* queue = gst_element_factory_make("queue", nullptr);
-  if (bin == nullptr || queue == nullptr) {
-    for (GstElement* e : {bin, queue, sink}) {
+  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+  if (bin == nullptr || queue == nullptr || convert == nullptr || resample == nullptr) {
+    for (GstElement* e : {bin, queue, convert, resample, sink}) {
       if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
     }
     return nullptr;
@@ -279,12 +325,21 @@ GstElement* BehindQueue(GstElement* sink) {
   g_object_set(queue, "leaky", 2 /* downstream */, "max-size-buffers", 0u, "max-size-bytes", 0u,
                "max-size-time", static_cast<guint64>(2 * GST_SECOND), "silent", TRUE, nullptr);
   // Its own name in what it logs.
-  gst_object_set_name(GST_OBJECT(sink), "speakerdevice");
-  gst_bin_add_many(GST_BIN(bin), queue, sink, nullptr);
+  gst_object_set_name(GST_OBJECT(sink), kSpeakerDeviceName);
+  gst_bin_add_many(GST_BIN(bin), queue, convert, resample, sink, nullptr);
   GstPad* in = gst_element_get_static_pad(queue, "sink");
-  const bool linked = gst_element_link(queue, sink) &&
-                      gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+  GstPad* ghost = gst_ghost_pad_new("sink", in);
   gst_object_unref(in);
+  gst_pad_set_chain_function(ghost, ShieldedChain);
+  gst_pad_set_chain_list_function(ghost, ShieldedChainList);
+  gst_pad_set_event_function(ghost, ShieldedEvent);
+  gst_pad_set_query_function(ghost, ShieldedQuery);
+  bool linked = gst_element_link_many(queue, convert, resample, sink, nullptr);
+  if (linked) {
+    linked = gst_element_add_pad(bin, ghost);
+  } else {
+    gst_object_unref(gst_object_ref_sink(ghost));
+  }
   if (!linked) {
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
@@ -292,7 +347,61 @@ GstElement* BehindQueue(GstElement* sink) {
   return bin;
 }
 
-// On the media thread, the pad before the old speaker held idle.
+// On the media thread: speaker (floating or a ref, taken) in the bin as its
+// speaker, playing, and fed from up, with the old one's latency. False when
+// it does not start or does not link: it is then out of the bin again and
+// up is left unlinked.
+bool PutSpeakerIn(GstElement* bin, GstElement* speaker, GstPad* up, GstClockTime latency) {
+  gst_object_set_name(GST_OBJECT(speaker), kSpeakerName);
+  gst_bin_add(GST_BIN(bin), speaker);
+  // Playing before it is linked: the stream's sticky events, sent ahead of
+  // the waiting buffer (or by a query meanwhile), find its pad active.
+  bool in = gst_element_sync_state_with_parent(speaker) != FALSE;
+  GstPad* sink = gst_element_get_static_pad(speaker, "sink");
+  in = in && sink != nullptr && gst_pad_link(up, sink) == GST_PAD_LINK_OK;
+  if (sink != nullptr) gst_object_unref(sink);
+  if (!in) {
+    gst_element_set_locked_state(speaker, TRUE);
+    gst_element_set_state(speaker, GST_STATE_NULL);
+    if (GstPad* peer = gst_pad_get_peer(up)) {
+      gst_pad_unlink(up, peer);
+      gst_object_unref(peer);
+    }
+    gst_bin_remove(GST_BIN(bin), speaker);
+    return false;
+  }
+  // Joined without prerolling, the new speaker never learns the pipeline's
+  // latency: with none it takes every sample of a live stream as late (by
+  // the jitter buffer's latency, about what its ring buffer holds) and
+  // drops it. It gets the old one's.
+  if (GST_CLOCK_TIME_IS_VALID(latency)) gst_element_send_event(speaker, gst_event_new_latency(latency));
+  return true;
+}
+
+// A speaker to stand in for one that would not go in: the default's device,
+// else one that drops what it gets; made to join a playing pipeline.
+GstElement* StandInSpeaker(bool silent) {
+  GstElement* sink = nullptr;
+  if (!silent) {
+    DeviceLists lists;
+    ListDevices(&lists);
+    sink = MakeSpeakerSink(lists.defaultSpeaker.id);
+  }
+  if (sink == nullptr) {
+    sink = gst_element_factory_make("fakesink", nullptr);
+    if (sink != nullptr) g_object_set(sink, "sync", TRUE, "async", FALSE, nullptr);
+  }
+  sink = sink != nullptr ? BehindQueue(sink) : nullptr;
+  if (sink != nullptr) JoinWithoutPreroll(sink);
+  return sink;
+}
+
+// On the media thread, the pad before the old speaker held idle. The probe
+// goes only once a speaker is linked: what waited at the pad, let through
+// to no speaker, would come back not-linked and stop the whole receiving
+// path. A speaker that does not go in (its device went meanwhile: one
+// plugged in and out within a few milliseconds) gives way to the default,
+// and that to one that plays into nothing.
 void FinishSpeakerSwap(GstElement* bin) {
   GstElement* next = nullptr;
   GstPad* up = nullptr;
@@ -307,24 +416,18 @@ void FinishSpeakerSwap(GstElement* bin) {
     gst_object_unref(old);
   }
   if (in != nullptr) gst_object_unref(in);
-  // Playing before it is linked: the stream's sticky events, sent ahead of
-  // the waiting buffer (or by a query meanwhile), find its pad active.
-  gst_object_set_name(GST_OBJECT(next), kSpeakerName);
-  gst_bin_add(GST_BIN(bin), next);
-  gst_element_sync_state_with_parent(next);
-  GstPad* sink = gst_element_get_static_pad(next, "sink");
-  if (sink == nullptr || gst_pad_link(up, sink) != GST_PAD_LINK_OK) {
-    foundation::log(LogLevel::kError, "RTC gst: the speaker does not link");
+  bool linked = PutSpeakerIn(bin, next, up, latency);
+  for (bool silent : {false, true}) {
+    if (linked) break;
+    foundation::log(LogLevel::kWarning, silent ? "RTC gst: the speaker does not link; it plays into nothing"
+                                               : "RTC gst: the speaker does not link; the default plays");
+    GstElement* stand = StandInSpeaker(silent);
+    linked = stand != nullptr && PutSpeakerIn(bin, stand, up, latency);
   }
-  // Joined without prerolling, the new speaker never learns the pipeline's
-  // latency: with none it takes every sample of a live stream as late (by
-  // the jitter buffer's latency, about what its ring buffer holds) and
-  // drops it. It gets the old one's.
-  if (GST_CLOCK_TIME_IS_VALID(latency)) gst_element_send_event(next, gst_event_new_latency(latency));
-  if (sink != nullptr) gst_object_unref(sink);
+  if (!linked) foundation::log(LogLevel::kError, "RTC gst: no speaker links; the mix waits");
   gst_object_unref(next);
   // What waited at the pad goes on into the new speaker.
-  gst_pad_remove_probe(up, probe);
+  if (linked) gst_pad_remove_probe(up, probe);
   gst_object_unref(up);
 }
 
@@ -663,8 +766,6 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   GstElement* mixer = gst_element_factory_make("audiomixer", kSpeakerMixerName);
   GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
   GstElement* meter = gst_element_factory_make("level", kSpeakerMeterName);
-  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
   GstElement* speaker = MakeSpeakerSink(speakerId);
   if (speaker == nullptr && !speakerId.empty()) {
     foundation::logf(LogLevel::kWarning, "RTC gst: speaker \"%s\" does not open; the default plays",
@@ -673,8 +774,8 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   }
   if (speaker != nullptr) speaker = BehindQueue(speaker);
   if (bin == nullptr || mixer == nullptr || caps == nullptr || meter == nullptr ||
-      convert == nullptr || resample == nullptr || speaker == nullptr) {
-    for (GstElement* e : {bin, mixer, caps, meter, convert, resample, speaker}) {
+      speaker == nullptr) {
+    for (GstElement* e : {bin, mixer, caps, meter, speaker}) {
       if (e != nullptr) gst_object_unref(gst_object_ref_sink(e));
     }
     return nullptr;
@@ -693,8 +794,8 @@ GstElement* MakeSpeakerBin(GstElement* echoProbe, const std::string& speakerId,
   g_object_set(caps, "caps", raw, nullptr);
   gst_caps_unref(raw);
   gst_object_set_name(GST_OBJECT(speaker), kSpeakerName);
-  gst_bin_add_many(GST_BIN(bin), mixer, caps, meter, convert, resample, speaker, nullptr);
-  if (!gst_element_link_many(mixer, caps, meter, convert, resample, speaker, nullptr)) {
+  gst_bin_add_many(GST_BIN(bin), mixer, caps, meter, speaker, nullptr);
+  if (!gst_element_link_many(mixer, caps, meter, speaker, nullptr)) {
     foundation::log(LogLevel::kError, "RTC gst: the speaker's elements do not link");
     gst_object_unref(gst_object_ref_sink(bin));
     return nullptr;
@@ -789,6 +890,37 @@ bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia)
   BeginSwap(bin, kPendingMicrophone, next, out, onMedia, &FinishMicrophoneSwap);
   gst_object_unref(out);
   return true;
+}
+
+bool ReplaceStoppedMicrophone(GstElement* bin, GstElement* next) {
+  gst_object_ref_sink(next);
+  // A swap that still waits is overtaken: its end finds nothing to do.
+  GstElement* waiting = nullptr;
+  GstPad* held = nullptr;
+  gulong probe = 0;
+  if (TakeWaiting(bin, kPendingMicrophone, &waiting, &held, &probe)) {
+    gst_pad_remove_probe(held, probe);
+    gst_object_unref(held);
+    gst_object_unref(waiting);
+  }
+  GstElement* old = gst_bin_get_by_name(GST_BIN(bin), kMicrophoneName);
+  GstPad* out = old != nullptr ? gst_element_get_static_pad(old, "src") : nullptr;
+  GstPad* peer = out != nullptr ? gst_pad_get_peer(out) : nullptr;
+  bool linked = false;
+  if (peer != nullptr) {
+    TakeOut(bin, old, out, peer, true);
+    gst_object_set_name(GST_OBJECT(next), kMicrophoneName);
+    gst_bin_add(GST_BIN(bin), next);
+    GstPad* src = gst_element_get_static_pad(next, "src");
+    linked = src != nullptr && gst_pad_link(src, peer) == GST_PAD_LINK_OK;
+    if (src != nullptr) gst_object_unref(src);
+    if (!linked) foundation::log(LogLevel::kError, "RTC gst: the microphone does not link");
+    gst_object_unref(peer);
+  }
+  if (out != nullptr) gst_object_unref(out);
+  if (old != nullptr) gst_object_unref(old);
+  gst_object_unref(next);
+  return linked;
 }
 
 bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia) {

@@ -26,6 +26,9 @@ GstElement* MakeSpeakerSink(const std::string& id);
 // The names the speaker's and the microphone's elements have in their bins.
 constexpr const char kSpeakerName[] = "speaker";
 constexpr const char kMicrophoneName[] = "microphone";
+// A speaker device's own element behind its queue, by its name in what it
+// logs.
+constexpr const char kSpeakerDeviceName[] = "speakerdevice";
 // The speaker bin's mixer, and the level meter of its mix.
 constexpr const char kSpeakerMixerName[] = "speakermix";
 constexpr const char kSpeakerMeterName[] = "speakerlevel";
@@ -92,6 +95,10 @@ using MediaPost = std::function<void(std::function<void()>)>;
 // speaker starts with the latency the old one was given. False (next
 // dropped) when the bin has no such element.
 bool SwapMicrophone(GstElement* bin, GstElement* next, const MediaPost& onMedia);
+// On the media thread, for a bin in no pipeline (nothing streams in it): its
+// microphone replaced by next (floating, taken) at once. False (next
+// dropped) when the bin has no microphone or next does not link.
+bool ReplaceStoppedMicrophone(GstElement* bin, GstElement* next);
 bool SwapSpeaker(GstElement* bin, GstElement* next, const MediaPost& onMedia);
 
 // A sound file played once on a speaker, in place of one that plays; -1

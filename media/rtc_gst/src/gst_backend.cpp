@@ -1,5 +1,10 @@
 // The backend row, the factory and the device monitor.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -11,6 +16,7 @@
 #include "foundation/log.h"
 #include "gst_audio.h"
 #include "gst_media.h"
+#include "nex/nexclock.h"
 #include "rtcgst/gst_backend.h"
 #include "serial_thread.h"
 
@@ -57,15 +63,21 @@ constexpr const char kNoCamera[] = "microphone";
 // monitor that may wait for that thread, and its messages are only handed
 // to a thread of ours, which tells the watchers.
 struct Devices {
-  // Held while the monitor is made and started; nothing a provider's thread
-  // runs takes it.
+  // Guards monitor and what follows it; nothing a provider's thread runs
+  // takes it, and it is never held across a call into the monitor.
   std::mutex startMu;
+  std::condition_variable started;
+  bool startAsked = false;
+  // Set once its start returned; null until then.
   GstDeviceMonitor* monitor = nullptr;
+  // A listing went on without it: the start's end is told as a change.
+  bool listedWithout = false;
   std::mutex watchMu;
   std::vector<std::function<void()>> watchers;
   // A told change not yet passed on; later ones before it runs join it.
   std::atomic<bool> pending{false};
   // For the process, as GStreamer's clock thread: not one of a connection's.
+  // The monitor starts here, its first task.
   backend::SerialThread notices{"devicewatch"};
 };
 
@@ -110,57 +122,109 @@ bool IsDefault(GstDevice* device) {
 
 // A sink's monitor: a source that hears what a speaker plays, listed as a
 // microphone a person may pick but never the default one, or the far side
-// hears itself. PulseAudio's provider gives it the class "monitor"; its
-// name ends in ".monitor" (pactl's "SpeakerA.monitor").
-bool IsMonitor(GstDevice* device, const std::string& id) {
+// hears itself. Known by the class its provider gives it (PulseAudio's,
+// also under PipeWire, says "monitor"), never by its name: a real
+// microphone may well be called "USB_Monitor_Microphone".
+bool IsMonitor(GstDevice* device) {
   bool monitor = false;
   if (GstStructure* props = gst_device_get_properties(device)) {
     const gchar* klass = gst_structure_get_string(props, "device.class");
     monitor = klass != nullptr && std::string(klass) == "monitor";
     gst_structure_free(props);
   }
-  constexpr char kSuffix[] = ".monitor";
-  constexpr size_t kLength = sizeof kSuffix - 1;
-  return monitor || (id.size() > kLength && id.compare(id.size() - kLength, kLength, kSuffix) == 0);
+  return monitor;
+}
+
+// Tells the watchers on the notices thread; changes told before that runs
+// join it.
+void TellWatchers() {
+  if (TheDevices().pending.exchange(true)) return;
+  TheDevices().notices.Post([] {
+    Devices& d = TheDevices();
+    d.pending.store(false);
+    std::vector<std::function<void()>> watchers;
+    {
+      std::lock_guard<std::mutex> lock(d.watchMu);
+      watchers = d.watchers;
+    }
+    for (auto& w : watchers) w();
+  });
 }
 
 // On a provider's thread: passes the change on and returns at once.
 GstBusSyncReply OnMonitorMessage(GstBus*, GstMessage* message, gpointer) {
   const GstMessageType t = GST_MESSAGE_TYPE(message);
-  if ((t == GST_MESSAGE_DEVICE_ADDED || t == GST_MESSAGE_DEVICE_REMOVED ||
-       t == GST_MESSAGE_DEVICE_CHANGED) &&
-      !TheDevices().pending.exchange(true)) {
-    TheDevices().notices.Post([] {
-      Devices& d = TheDevices();
-      d.pending.store(false);
-      std::vector<std::function<void()>> watchers;
-      {
-        std::lock_guard<std::mutex> lock(d.watchMu);
-        watchers = d.watchers;
-      }
-      for (auto& w : watchers) w();
-    });
+  if (t == GST_MESSAGE_DEVICE_ADDED || t == GST_MESSAGE_DEVICE_REMOVED ||
+      t == GST_MESSAGE_DEVICE_CHANGED) {
+    TellWatchers();
   }
   // A sync handler that drops a message unrefs it.
   gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
-// The monitor, started on first use.
-GstDeviceMonitor* Monitor() {
-  Devices& d = TheDevices();
-  std::lock_guard<std::mutex> lock(d.startMu);
-  if (d.monitor != nullptr) return d.monitor;
+// On the notices thread: the monitor made and started. Its providers'
+// starts connect to their servers (PulseAudio's waits for its answer), so
+// this never runs on a caller's thread.
+void StartMonitor() {
   EnsureGstInit();
-  d.monitor = gst_device_monitor_new();
-  gst_device_monitor_add_filter(d.monitor, "Video/Source", nullptr);
-  gst_device_monitor_add_filter(d.monitor, "Audio/Source", nullptr);
-  gst_device_monitor_add_filter(d.monitor, "Audio/Sink", nullptr);
-  GstBus* bus = gst_device_monitor_get_bus(d.monitor);
+  GstDeviceMonitor* monitor = gst_device_monitor_new();
+  gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+  gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
+  gst_device_monitor_add_filter(monitor, "Audio/Sink", nullptr);
+  GstBus* bus = gst_device_monitor_get_bus(monitor);
   gst_bus_set_sync_handler(bus, OnMonitorMessage, nullptr, nullptr);
   gst_object_unref(bus);
-  if (!gst_device_monitor_start(d.monitor)) {
+  if (!gst_device_monitor_start(monitor)) {
     foundation::log(foundation::LogLevel::kWarning, "RTC gst: the device monitor did not start");
+  }
+  Devices& d = TheDevices();
+  bool tell = false;
+  {
+    std::lock_guard<std::mutex> lock(d.startMu);
+    d.monitor = monitor;
+    tell = d.listedWithout;
+  }
+  d.started.notify_all();
+  if (tell) TellWatchers();
+}
+
+void AskMonitorStart() {
+  Devices& d = TheDevices();
+  std::lock_guard<std::mutex> lock(d.startMu);
+  if (d.startAsked) return;
+  d.startAsked = true;
+  d.notices.Post(&StartMonitor);
+}
+
+// How long the process's main thread waits for the monitor's start, by the
+// platform's clock: a sound server that accepts and then answers nothing
+// must not hold the windows.
+constexpr uint64_t kMainThreadWaitNs = 3ull * 1000 * 1000 * 1000;
+
+bool OnMainThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
+
+// The monitor once started. Another thread waits for its start; the main
+// thread waits a while only and then gets null (logged once), and the
+// start's end is told to the watchers as a change.
+GstDeviceMonitor* Monitor() {
+  AskMonitorStart();
+  Devices& d = TheDevices();
+  std::unique_lock<std::mutex> lock(d.startMu);
+  // The start's own thread lists nothing before the start ended.
+  if (d.monitor != nullptr || d.notices.OnThread()) return d.monitor;
+  if (!OnMainThread()) {
+    d.started.wait(lock, [&] { return d.monitor != nullptr; });
+    return d.monitor;
+  }
+  const uint64_t until = nex::CurrentClock().MonotonicNs() + kMainThreadWaitNs;
+  while (d.monitor == nullptr && nex::CurrentClock().MonotonicNs() < until) {
+    d.started.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  if (d.monitor == nullptr && !d.listedWithout) {
+    d.listedWithout = true;
+    foundation::log(foundation::LogLevel::kWarning,
+                    "RTC gst: the device monitor is still starting; no device is listed yet");
   }
   return d.monitor;
 }
@@ -168,7 +232,9 @@ GstDeviceMonitor* Monitor() {
 // The devices of a class, with the id each gets; the caller unrefs them.
 std::vector<std::pair<GstDevice*, std::string>> DevicesOf(const char* klass) {
   std::vector<std::pair<GstDevice*, std::string>> out;
-  GList* list = gst_device_monitor_get_devices(Monitor());
+  GstDeviceMonitor* monitor = Monitor();
+  if (monitor == nullptr) return out;
+  GList* list = gst_device_monitor_get_devices(monitor);
   for (GList* l = list; l != nullptr; l = l->next) {
     GstDevice* dev = GST_DEVICE(l->data);
     if (gst_device_has_classes(dev, klass)) {
@@ -274,7 +340,7 @@ Microphones ListMicrophones() {
   std::vector<std::pair<GstDevice*, std::string>> monitors;
   int serverDefault = -1;
   for (auto& [dev, id] : DevicesOf("Audio/Source")) {
-    if (IsMonitor(dev, id)) {
+    if (IsMonitor(dev)) {
       monitors.emplace_back(dev, id);
       continue;
     }
@@ -318,7 +384,7 @@ void ListDevices(DeviceLists* out) {
   Microphones microphones = ListMicrophones();
   for (size_t i = 0; i < microphones.devices.size(); ++i) {
     GstDevice* dev = microphones.devices[i].first;
-    const DeviceInfo info{DisplayName(dev), microphones.devices[i].second};
+    const DeviceInfo info{DisplayName(dev), microphones.devices[i].second, IsMonitor(dev)};
     out->microphones.push_back(info);
     if (!test && static_cast<int>(i) == microphones.byDefault) out->defaultMicrophone = info;
     gst_object_unref(dev);
@@ -336,7 +402,7 @@ void WatchDevices(std::function<void()> onChange) {
     std::lock_guard<std::mutex> lock(TheDevices().watchMu);
     TheDevices().watchers.push_back(std::move(onChange));
   }
-  Monitor();
+  AskMonitorStart();
 }
 
 // The test camera playing a still picture, live: a bin of its own.
@@ -403,6 +469,17 @@ GstElement* MakeDeviceElement(const char* klass, const std::string& id) {
   return e;
 }
 
+// The key of the device id a sound device's source was opened for.
+constexpr char kOpenedForKey[] = "nimbo-opened-for";
+
+// The source (or null), marked with the device it was opened for.
+static GstElement* OpenedFor(GstElement* source, const std::string& id) {
+  if (source != nullptr) {
+    g_object_set_data_full(G_OBJECT(source), kOpenedForKey, g_strdup(id.c_str()), g_free);
+  }
+  return source;
+}
+
 // A sound device's source whose end never reaches the track: one the sound
 // server kills mid-stream ends its stream on its way out, which would end
 // the track's audio for good (the far side drops the stream); the track
@@ -429,7 +506,7 @@ GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
   if (!microphoneId.empty() && microphoneId != kTestMicrophoneId) {
     GstElement* src = MakeDeviceElement("Audio/Source", microphoneId);
     PaceMicrophone(src);
-    return KeptFromEnding(Opened(src, "microphone", microphoneId));
+    return OpenedFor(KeptFromEnding(Opened(src, "microphone", microphoneId)), microphoneId);
   }
   if (!test.empty()) {
     GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
@@ -459,7 +536,41 @@ GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
     foundation::log(foundation::LogLevel::kWarning, "RTC gst: no microphone opens");
     return nullptr;
   }
-  return KeptFromEnding(Opened(src, "microphone", id));
+  return OpenedFor(KeptFromEnding(Opened(src, "microphone", id)), id);
+}
+
+GstElement* MakeSilentMicrophone() {
+  EnsureGstInit();
+  GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
+  if (src == nullptr) return nullptr;
+  g_object_set(src, "is-live", TRUE, "wave", 4 /* silence */, "samplesperbuffer",
+               48000 / kMicrophoneBuffersPerSecond, nullptr);
+  return src;
+}
+
+std::string MicrophoneDevice(GstElement* source) {
+  const auto* id = static_cast<const gchar*>(g_object_get_data(G_OBJECT(source), kOpenedForKey));
+  return id != nullptr ? id : "";
+}
+
+bool RecordsAnotherMonitor(GstElement* source) {
+  const std::string opened = MicrophoneDevice(source);
+  if (opened.empty() ||
+      g_object_class_find_property(G_OBJECT_GET_CLASS(source), "current-device") == nullptr) {
+    return false;
+  }
+  gchar* current = nullptr;
+  g_object_get(source, "current-device", &current, nullptr);
+  const std::string now = current != nullptr ? current : "";
+  g_free(current);
+  if (now.empty() || now == opened) return false;
+  Microphones microphones = ListMicrophones();
+  bool monitor = false;
+  for (auto& [dev, id] : microphones.devices) {
+    monitor = monitor || (id == now && IsMonitor(dev));
+    gst_object_unref(dev);
+  }
+  return monitor;
 }
 
 namespace {
@@ -514,6 +625,8 @@ class Gst final : public backend::Backend {
       return result;
     }
     result->factory = std::make_unique<GstFactory>();
+    // Its first listing finds the devices there, or soon.
+    AskMonitorStart();
     return result;
   }
   // Projection boxes are reached by the outside capture library, which

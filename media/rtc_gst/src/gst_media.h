@@ -31,10 +31,15 @@ int ConfigIntVar(int variable);
 // "1"): remote audio then plays into nothing unless a device is chosen.
 bool TestSpeakerInUse();
 
-// Devices from GstDeviceMonitor, started on first use. Each change runs
-// onChange (on a GStreamer thread; it must only post). A sink's monitor is
-// listed among the microphones after every real one and is never the
-// default microphone.
+// Devices from GstDeviceMonitor, started on a thread of the backend's own
+// (never a caller's: its providers connect to their servers) once a factory
+// is made or devices are first needed. A listing waits for that start, on
+// the process's main thread only a few seconds by the platform's clock
+// (then it lists none of the monitor's, and the start's end is told as a
+// change). Each change runs onChange (on a thread of the backend's; it must
+// only post). A sink's monitor is
+// listed among the microphones after every real one, marked monitor, and
+// is never the default microphone.
 void ListDevices(DeviceLists* out);
 void WatchDevices(std::function<void()> onChange);
 // A source element (floating) for a camera id or the default microphone;
@@ -43,6 +48,15 @@ GstElement* MakeCameraSource(const std::string& cameraId);
 // The microphone of that id (empty: the default, never a monitor; null
 // when only monitors are there).
 GstElement* MakeMicrophoneSource(const std::string& microphoneId = std::string());
+// A microphone that hears nothing (floating): what a track records once no
+// microphone is left, so the far side keeps its stream.
+GstElement* MakeSilentMicrophone();
+// The device a sound device's source from MakeMicrophoneSource was opened
+// for; empty for a test source or a silent one.
+std::string MicrophoneDevice(GstElement* source);
+// Whether the sound server moved the source's stream onto a speaker's
+// monitor it was not opened for (as it does when its device goes).
+bool RecordsAnotherMonitor(GstElement* source);
 // The element of the monitor's device of that class and id (floating),
 // null when none has it.
 GstElement* MakeDeviceElement(const char* klass, const std::string& id);

@@ -44,6 +44,7 @@
 #include "gst_sdp.h"
 #include "gst_tables.h"
 #include "gst_threads.h"
+#include "nex/nexclock.h"
 #include "rtcgst/gst_backend.h"
 #include "serial_thread.h"
 
@@ -65,6 +66,10 @@ constexpr guint64 kLevelIntervalNs = 100 * GST_MSECOND;
 constexpr int kMaxLevel = 32767;
 // The key of a level element's meter.
 constexpr const char kMeterKey[] = "nimbo-level-meter";
+// After a device change, when the microphones are looked at again: the sound
+// server tells a stream it moved on its own connection, which may come
+// after the change's notice.
+constexpr uint64_t kMovedStreamLookNs = 1000 * 1000 * 1000;
 
 class Core;
 
@@ -73,10 +78,12 @@ struct Sink {
   FrameFunction frames;
 };
 
-// The microphone's last measure: the loudest sample of its interval, on the
-// library's scale, and when it came (gst_util_get_timestamp). A measure
-// older than kLevelStaleNs means nothing was heard: a source that stopped
-// delivering.
+// A meter's last measure: the loudest sample of its interval, on the
+// library's scale, and when it came (gst_util_get_timestamp). A
+// microphone's measure older than kLevelStaleNs means nothing was heard: a
+// source that stopped delivering. The speaker's mix never stops while its
+// pipeline runs (it plays silence for what does not come), so its measure
+// stands until the next, however late a busy machine posts that.
 struct LevelMeter {
   std::atomic<int> peak{0};
   std::atomic<uint64_t> atNs{0};
@@ -149,8 +156,10 @@ struct Graph {
   // ours in this webrtcbin. webrtcbin keeps every m-line it made.
   bool mlines[2] = {false, false};
   // Under mu: the speaker bin (a ref, in the pipeline), made with the first
-  // remote audio, and the connection's echo probe when it holds it.
+  // remote audio, the meter of its mix, and the connection's echo probe when
+  // it holds it.
   GstElement* speaker = nullptr;
+  std::shared_ptr<LevelMeter> played;
   GstElement* probe = nullptr;
 };
 
@@ -306,6 +315,17 @@ class Core final : public std::enable_shared_from_this<Core> {
           for (auto& v : s->video) attach.emplace_back(v.get(), s->label);
         }
       }
+    }
+    // A microphone that went while the media ran is not asked for again:
+    // its track starts on one that is there, or on silence.
+    std::string microphone;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      microphone = microphoneId_;
+    }
+    for (auto& [t, label] : attach) {
+      if (t->video || !MicrophoneGone(static_cast<GstAudioTrack*>(t))) continue;
+      if (GstElement* src = NextMicrophone(microphone, true)) ReplaceStoppedMicrophone(t->bin, src);
     }
     for (auto& [t, label] : attach) AttachOnMedia(t, label);
     const bool ok = fresh != nullptr;
@@ -1028,7 +1048,12 @@ class Core final : public std::enable_shared_from_this<Core> {
         if (microphone && microphoneId_ == micId) microphoneId_.clear();
         if (speaker && speakerId_ == speakerId) speakerId_.clear();
       }
-      if (microphone) UseMicrophoneOnMedia();
+      // A default microphone that went, or a stream the sound server moved
+      // (which it may tell a moment after the device's going): looked at
+      // now and once more a little later.
+      UseMicrophoneOnMedia(!microphone);
+      OnMediaAt(nex::CurrentClock().MonotonicNs() + kMovedStreamLookNs,
+                [this] { UseMicrophoneOnMedia(true); });
       if (speaker) UseSpeakerOnMedia();
       // After the swaps' ends that are due already (a pad that was idle).
       OnMedia(
@@ -1062,9 +1087,11 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   // Runs on the media thread after what was asked before; dropped once the
   // connection is released.
-  void OnMedia(std::function<void()> task) {
+  void OnMedia(std::function<void()> task) { OnMediaAt(0, std::move(task)); }
+  // The same, once the platform clock reaches monoNs.
+  void OnMediaAt(uint64_t monoNs, std::function<void()> task) {
     if (released_.load()) return;
-    media_.Post([this, task = std::move(task)] {
+    media_.PostAt(monoNs, [this, task = std::move(task)] {
       if (!released_.load()) task();
     });
   }
@@ -1723,9 +1750,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     // bin runs, so its first message finds it.
     GstElement* level = gst_bin_get_by_name(GST_BIN(speaker), kSpeakerMeterName);
     if (level != nullptr) {
+      g->played = std::make_shared<LevelMeter>();
       g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
       g_object_set_data_full(G_OBJECT(level), kMeterKey,
-                             NewHandlerData<std::shared_ptr<LevelMeter>>(playoutLevel_),
+                             NewHandlerData<std::shared_ptr<LevelMeter>>(g->played),
                              FreeHandlerData<std::shared_ptr<LevelMeter>>);
       gst_object_unref(level);
     }
@@ -1764,8 +1792,9 @@ class Core final : public std::enable_shared_from_this<Core> {
   }
 
   // On the media thread: every audio track records from the microphone
-  // chosen, or the default when that one does not open.
-  void UseMicrophoneOnMedia() {
+  // chosen, or the default when that one does not open; with onlyGone, only
+  // the tracks whose microphone is gone.
+  void UseMicrophoneOnMedia(bool onlyGone = false) {
     std::string id;
     std::vector<std::shared_ptr<GstAudioTrack>> tracks;
     {
@@ -1776,14 +1805,42 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
     }
     for (const auto& t : tracks) {
-      GstElement* src = MakeMicrophoneSource(id);
-      if (src == nullptr && !id.empty()) src = MakeMicrophoneSource();
+      const bool gone = MicrophoneGone(t.get());
+      if (onlyGone && !gone) continue;
+      GstElement* src = NextMicrophone(id, gone);
       if (src == nullptr) {
         foundation::log(LogLevel::kWarning, "RTC gst: no microphone opens; the track keeps its own");
         continue;
       }
       SwapMicrophone(t->bin, src, MediaPoster());
     }
+  }
+
+  // On the media thread: the track's microphone is gone: its device is no
+  // longer listed, or the sound server moved its stream onto a speaker's
+  // monitor (as it does with the stream of a device that goes), which would
+  // send the far side its own voice.
+  static bool MicrophoneGone(GstAudioTrack* t) {
+    GstElement* src = gst_bin_get_by_name(GST_BIN(t->bin), kMicrophoneName);
+    if (src == nullptr) return false;
+    const std::string opened = MicrophoneDevice(src);
+    const bool gone = !opened.empty() && (!MicrophoneListed(opened) || RecordsAnotherMonitor(src));
+    gst_object_unref(src);
+    return gone;
+  }
+
+  // The microphone id chosen, else the default; when the track's own is
+  // gone and neither opens, one that hears nothing (the track goes on with
+  // no microphone, its stream kept for the far side). Null: the track keeps
+  // its own.
+  static GstElement* NextMicrophone(const std::string& id, bool ownGone) {
+    GstElement* src = MakeMicrophoneSource(id);
+    if (src == nullptr && !id.empty()) src = MakeMicrophoneSource();
+    if (src == nullptr && ownGone) {
+      foundation::log(LogLevel::kWarning, "RTC gst: no microphone is left; the track sends silence");
+      src = MakeSilentMicrophone();
+    }
+    return src;
   }
 
   // The listed default speaker (empty: none listed).
@@ -2410,10 +2467,17 @@ class Core final : public std::enable_shared_from_this<Core> {
       return std::string();
     };
     extras.frameRate = [&](const std::string&, bool send) { return send ? sentFr : recvFr; };
-    const uint64_t playedAt = playoutLevel_->atNs.load();
-    const int played = playedAt != 0 && now >= playedAt && now - playedAt <= kLevelStaleNs
-                           ? playoutLevel_->peak.load()
-                           : 0;
+    std::shared_ptr<Graph> current;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      current = graph_;
+    }
+    std::shared_ptr<LevelMeter> mix;
+    if (current != nullptr) {
+      std::lock_guard<std::mutex> lock(current->mu);
+      mix = current->played;
+    }
+    const int played = mix != nullptr ? mix->peak.load() : 0;
     extras.outputLevel = [played] { return played; };
     extras.audioLevel = [&](uint32_t ssrc) {
       for (const auto& [s, level] : levels) {
@@ -2705,7 +2769,7 @@ class Core final : public std::enable_shared_from_this<Core> {
   // canceller's probe (a ref, made once echo cancellation is on or a
   // speaker bin is made; the current pipeline's speaker bin holds it), and
   // each remote audio's way to the speaker (its bin a ref, its volume the
-  // bin's). What the speaker plays is measured into playoutLevel_.
+  // bin's). What the speaker plays is measured by its pipeline's meter.
   struct Speaker {
     std::weak_ptr<Graph> graph;
     GstElement* bin;
@@ -2721,7 +2785,6 @@ class Core final : public std::enable_shared_from_this<Core> {
   std::vector<Speaker> speakers_;
   // Some track's canceller listens: the speaker's mix goes to the probe.
   const std::shared_ptr<std::atomic<bool>> echoWanted_ = std::make_shared<std::atomic<bool>>(false);
-  const std::shared_ptr<LevelMeter> playoutLevel_ = std::make_shared<LevelMeter>();
 
   // Last: their threads end before the state above goes. The media thread's
   // last task is the teardown, which holds the connection to its end.

@@ -380,8 +380,7 @@ TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
 
 // Two remote audios, one loud and one quiet: the speaker plays their mix,
 // and every report while it plays reads about the loud one's level, never
-// the quiet one's. A 0 says only that no level came for a while (a busy
-// machine can hold the bus's messages back), so it is left out.
+// the quiet one's (nor 0).
 TEST_F(GstAudio, TheSpeakersLevelIsThatOfTheMixOfEveryRemoteAudio) {
   constexpr double kLoud = 0.3;
   constexpr double kQuiet = 0.03;
@@ -424,8 +423,7 @@ TEST_F(GstAudio, TheSpeakersLevelIsThatOfTheMixOfEveryRemoteAudio) {
   int64_t least = played;
   EXPECT_TRUE(partytest::Eventually(
       [&] {
-        const int64_t level = Played();
-        if (level != 0) least = std::min(least, level);
+        least = std::min(least, Played());
         ++reports;
         return speaker.buffers.load() >= start + 150;
       },

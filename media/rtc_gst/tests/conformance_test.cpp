@@ -787,6 +787,61 @@ TEST_P(SpeakerConformance, AnUnpluggedDeviceGivesWayToTheDefault) {
   }
 }
 
+// A speaker that goes the moment it is chosen (sinks of the sound server
+// plugged, chosen and taken out again within a few milliseconds, one or
+// three at once): the far side goes on playing on the default, its packets
+// still coming.
+TEST_P(SpeakerConformance, ASpeakerGoneAsItIsChosenLeavesTheFarSidePlaying) {
+  const struct {
+    const char* name;
+    int plugged;  // sinks plugged and chosen in turn
+  } kCases[] = {
+      {"one plugged in and out", 1},
+      {"three plugged in and out at once", 3},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    Publish();
+    Negotiate();
+    const Heard start = ListenUntil([](const Heard& h) { return h.packets > 0 && h.level > 1; });
+    ASSERT_GT(start.level, 1) << "the far side is not heard";
+    std::vector<std::string> names;
+    for (int i = 0; i < row.plugged; ++i) names.push_back("NimboGoneAsChosen" + std::to_string(i));
+    std::vector<int> modules;
+    fake::Options o = fake::GetOptions();
+    for (const std::string& name : names) {
+      if (IsGst(backend_)) {
+        modules.push_back(nimbotest::ProcessSoundServer().LoadNullSink(name));
+        ASSERT_GE(modules.back(), 0);
+      } else {
+        o.devices.speakers.push_back({name, name});
+      }
+    }
+    if (!IsGst(backend_)) fake::SetOptions(o);
+    // Each chosen as soon as it is listed, the last one taken out at once.
+    for (const std::string& name : names) {
+      EXPECT_TRUE(partytest::Eventually([&] { return ListenerPc().SetPlayoutDevice(name) == 0; }, kBound));
+    }
+    if (IsGst(backend_)) {
+      for (int m : modules) EXPECT_TRUE(nimbotest::ProcessSoundServer().Unload(m));
+    } else {
+      o.devices.speakers.resize(o.devices.speakers.size() - names.size());
+      fake::SetOptions(o);
+    }
+    const Heard later = ListenUntil([&](const Heard& h) {
+      return h.packets >= start.packets + kWindow && h.level > 1;
+    });
+    EXPECT_GT(later.level, 1) << "the far side is no longer played";
+    EXPECT_GE(later.packets, start.packets + kWindow) << "the far side stopped arriving";
+    ExpectSpeaker(nullptr);
+    pcB_.reset();
+    pcA_.reset();
+    if (IsGst(backend_)) {
+      EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
+    }
+  }
+}
+
 // A sound file played once on a speaker; refused when it does not decode
 // or the speaker is unknown.
 

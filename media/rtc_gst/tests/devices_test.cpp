@@ -292,20 +292,30 @@ class GstPlugging : public ::testing::Test {
       ASSERT_EQ(pc->AddStream(stream), 0);
       ASSERT_TRUE(party->WaitFor([&] { return party->renegotiations > 0; }));
     }
-    ASSERT_EQ(pcA_->CreateOffer(OfferAnswerOptions()), 0);
-    ASSERT_TRUE(a_.WaitFor([&] { return !a_.descriptions.empty(); }));
-    const std::string offer = a_.With([&] { return a_.descriptions.back().second; });
-    ASSERT_EQ(pcA_->SetLocalDescription(offer, 0, nullptr), 0);
-    ASSERT_EQ(pcB_->SetRemoteDescription(offer, false), 1);
-    ASSERT_TRUE(b_.WaitFor([&] { return !b_.remoteResults.empty(); }));
-    a_.ReadyForCandidates();
-    ASSERT_EQ(pcB_->CreateAnswer(OfferAnswerOptions()), 0);
-    ASSERT_TRUE(b_.WaitFor([&] { return !b_.descriptions.empty(); }));
-    const std::string answer = b_.With([&] { return b_.descriptions.back().second; });
-    ASSERT_EQ(pcB_->SetLocalDescription(answer, 0, nullptr), 0);
-    ASSERT_EQ(pcA_->SetRemoteDescription(answer, true) & 0xff, 1);
-    ASSERT_TRUE(a_.WaitFor([&] { return !a_.remoteResults.empty(); }));
-    b_.ReadyForCandidates();
+    Exchange(a_, b_, OfferAnswerOptions());
+  }
+
+  // An offer of one side's (made with options) and the other's answer, each
+  // set on both sides; candidates then flow both ways.
+  static void Exchange(Party& offerer, Party& answerer, const OfferAnswerOptions& options) {
+    const size_t offers = offerer.With([&] { return offerer.descriptions.size(); });
+    const size_t results = offerer.With([&] { return offerer.remoteResults.size(); });
+    const size_t answers = answerer.With([&] { return answerer.descriptions.size(); });
+    const size_t applied = answerer.With([&] { return answerer.remoteResults.size(); });
+    ASSERT_EQ(offerer.pc->CreateOffer(options), 0);
+    ASSERT_TRUE(offerer.WaitFor([&] { return offerer.descriptions.size() > offers; }));
+    const std::string offer = offerer.With([&] { return offerer.descriptions.back().second; });
+    ASSERT_EQ(offerer.pc->SetLocalDescription(offer, 0, nullptr), 0);
+    ASSERT_EQ(answerer.pc->SetRemoteDescription(offer, false), 1);
+    ASSERT_TRUE(answerer.WaitFor([&] { return answerer.remoteResults.size() > applied; }));
+    offerer.ReadyForCandidates();
+    ASSERT_EQ(answerer.pc->CreateAnswer(OfferAnswerOptions()), 0);
+    ASSERT_TRUE(answerer.WaitFor([&] { return answerer.descriptions.size() > answers; }));
+    const std::string answer = answerer.With([&] { return answerer.descriptions.back().second; });
+    ASSERT_EQ(answerer.pc->SetLocalDescription(answer, 0, nullptr), 0);
+    ASSERT_EQ(offerer.pc->SetRemoteDescription(answer, true) & 0xff, 1);
+    ASSERT_TRUE(offerer.WaitFor([&] { return offerer.remoteResults.size() > results; }));
+    answerer.ReadyForCandidates();
   }
 
   Audio Report(Party& party, PeerConnectionInterface* pc) {
@@ -490,6 +500,95 @@ TEST_F(GstPlugging, AMicrophoneUnpluggedWithNoneLeftNeverRecordsASpeakersMonitor
       [&] { return Report(b_, pcB_.get()).received >= before.received + 20; }, partytest::kBound));
   played = {{"SpeakerA", kToneHz[1]}};
   EXPECT_TRUE(Heard(&played, &why)) << why;
+}
+
+// A's microphone (a source of the server) unplugged while the server moves
+// its stream onto the default source, the monitor of the speaker A plays B
+// on, as a desktop's sound server does: A never sends B its own tone back
+// and goes on sending. A later ICE restart (a new webrtcbin for the same
+// tracks) asks for no device that went: A plays the far side again within
+// 2 s of its ICE connecting, and the far side receives A.
+TEST_F(GstPlugging, AMicrophoneMovedOntoAMonitorIsLeftAndARestartAsksForNoDeviceThatWent) {
+  // The server moves the stream of a source that goes onto its default
+  // source by itself.
+  ASSERT_EQ(pulse_->Pactl({"set-default-source", "SpeakerA.monitor"}).status, 0);
+  constexpr double kMicHz = 880;
+  const nimbotest::CommandResult mic = pulse_->Pactl(
+      {"load-module", "module-sine-source", "source_name=NimboMovedMic",
+       "frequency=" + std::to_string(static_cast<int>(kMicHz))});
+  ASSERT_EQ(mic.status, 0) << mic.out;
+  microphones_[0] = "NimboMovedMic";
+  ASSERT_NO_FATAL_FAILURE(Call(0, "SpeakerA", "SpeakerB"));
+  std::string why;
+  ASSERT_TRUE(MediaGoesOn(&why)) << why;
+  std::vector<Played> played = {{"SpeakerB", kMicHz}, {"SpeakerA", kToneHz[1]}};
+  ASSERT_TRUE(Heard(&played, &why)) << why;
+
+  const Audio sentBefore = Report(b_, pcB_.get());
+  ASSERT_TRUE(pulse_->Unload(std::atoi(mic.out.c_str())));
+  // B's speaker plays neither B's own tone nor the gone one, and stays so
+  // after the second look at A's microphone.
+  double own = 0, gone = 0;
+  auto quiet = [&] {
+    const std::vector<int16_t> heard = pulse_->Record("SpeakerB.monitor", 500);
+    own = nimbotest::ToneDbfs(heard, 48000, kToneHz[1]);
+    gone = nimbotest::ToneDbfs(heard, 48000, kMicHz);
+    // A tone sent back plays far louder (Heard takes -35 dBFS); what is
+    // left here is the codec's floor.
+    return own < -50 && gone < -50;
+  };
+  EXPECT_TRUE(partytest::Eventually(quiet, partytest::kBound))
+      << "B's speaker plays B's own tone at " << own << " dBFS and A's gone one at " << gone << " dBFS";
+  for (int window = 0; window < 6; ++window) {
+    EXPECT_TRUE(quiet()) << "window " << window << ": B's own tone at " << own << " dBFS";
+  }
+  EXPECT_TRUE(partytest::Eventually(
+      [&] { return Report(b_, pcB_.get()).received >= sentBefore.received + 20; }, partytest::kBound))
+      << "A stopped sending";
+
+  // The restart, answered by a new far side that sends B's tone again.
+  pcB_.reset();
+  Party far("far");
+  std::unique_ptr<PeerConnectionInterface> pcFar = created_->factory->CreatePeerConnection({}, &far, 0);
+  ASSERT_NE(pcFar, nullptr);
+  far.pc = pcFar.get();
+  ASSERT_TRUE(Choose(pcFar.get(), true, Tone(1)));
+  ASSERT_TRUE(Choose(pcFar.get(), false, "SpeakerB"));
+  MediaStreamHandle stream = pcFar->CreateLocalMediaStream("sf");
+  AudioTrackHandle farMic = pcFar->CreateAudioTrack("audio_sf", MediaConstraints());
+  ASSERT_NE(farMic, nullptr);
+  ASSERT_EQ(pcFar->AddAudioTrack(stream, farMic), 0);
+  ASSERT_EQ(pcFar->AddStream(stream), 0);
+  const size_t iceBefore = a_.With([&] {
+    a_.other = &far;
+    return a_.ice.size();
+  });
+  far.other = &a_;
+  OfferAnswerOptions restart;
+  restart.iceRestart = true;
+  ASSERT_NO_FATAL_FAILURE(Exchange(a_, far, restart));
+  ASSERT_TRUE(a_.WaitFor([&] {
+    for (size_t i = iceBefore; i < a_.ice.size(); ++i) {
+      if (a_.ice[i] == kIceConnectionConnected || a_.ice[i] == kIceConnectionCompleted) return true;
+    }
+    return false;
+  })) << "ICE did not connect again";
+  const auto connected = std::chrono::steady_clock::now();
+  // A window that hears the far side's tone at A's speaker, begun within 2 s
+  // of ICE connecting.
+  double dbfs = -120;
+  auto began = connected;
+  do {
+    began = std::chrono::steady_clock::now();
+    dbfs = nimbotest::ToneDbfs(pulse_->Record("SpeakerA.monitor", 250), 48000, kToneHz[1]);
+  } while (dbfs <= -35 && began < connected + std::chrono::seconds(2));
+  EXPECT_GT(dbfs, -35) << "A plays nothing of the far side 2 s after ICE connected again";
+  const Audio farBefore = Report(far, pcFar.get());
+  EXPECT_TRUE(partytest::Eventually(
+      [&] { return Report(far, pcFar.get()).received >= farBefore.received + 20; }, partytest::kBound))
+      << "the far side receives nothing of A after the restart";
+  pcA_.reset();
+  pcFar.reset();
 }
 
 // Both sides in a call on the test devices, A's echo cancellation on, and

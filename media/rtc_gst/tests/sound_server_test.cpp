@@ -248,4 +248,54 @@ TEST(GstSoundServerDevices, MonitorsComeAfterEveryRealMicrophoneAndAreNeverTheDe
   unsetenv(kBackendSetting);
 }
 
+// A monitor is known by the class the sound server gives it: real
+// microphones whose names hold "monitor" are microphones, the monitors of
+// the server's speakers are not.
+TEST(GstSoundServerDevices, AMonitorIsKnownByItsClassNotByItsName) {
+  nimbotest::PulseServer& pulse = nimbotest::ProcessSoundServer();
+  ASSERT_TRUE(pulse.ok()) << pulse.error();
+  setenv(kBackendSetting, gst::kGstBackendName, 1);
+  unsetenv(gst::kTestDevicesSetting);
+  gst::InstallGstBackend();
+  auto created = PeerConnectionFactoryInterface::Create();
+  ASSERT_NE(created->factory, nullptr);
+  std::vector<int> modules;
+  for (const char* name : {"USB_Monitor_Microphone", "NimboDesk.monitor"}) {
+    const nimbotest::CommandResult loaded =
+        pulse.Pactl({"load-module", "module-sine-source", std::string("source_name=") + name});
+    ASSERT_EQ(loaded.status, 0) << loaded.out;
+    modules.push_back(std::atoi(loaded.out.c_str()));
+  }
+  const struct {
+    const char* id;
+    bool monitor;
+  } kRows[] = {
+      {"USB_Monitor_Microphone", false},
+      {"NimboDesk.monitor", false},
+      {"SpeakerA.monitor", true},
+      {"SpeakerB.monitor", true},
+  };
+  DeviceLists lists;
+  ASSERT_TRUE(partytest::Eventually(
+      [&] {
+        created->factory->GetDevices(&lists);
+        return Lists(lists.microphones, "USB_Monitor_Microphone") &&
+               Lists(lists.microphones, "NimboDesk.monitor");
+      },
+      partytest::kBound));
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.id);
+    bool found = false;
+    for (const DeviceInfo& m : lists.microphones) {
+      if (m.id != row.id) continue;
+      found = true;
+      EXPECT_EQ(m.monitor, row.monitor);
+    }
+    EXPECT_TRUE(found) << "not listed";
+  }
+  EXPECT_FALSE(lists.defaultMicrophone.monitor) << lists.defaultMicrophone.id;
+  for (int m : modules) EXPECT_TRUE(pulse.Unload(m));
+  unsetenv(kBackendSetting);
+}
+
 }  // namespace

@@ -28,6 +28,8 @@ struct MediaDevice {
   std::string name;
   std::string id;
   int32_t kind = 0;
+  // A microphone that hears a speaker (corvid::DeviceInfo::monitor).
+  bool monitor = false;
 };
 
 class MediaDeviceList {

@@ -23,7 +23,7 @@ Devices Ordered(const std::vector<corvid::DeviceInfo>& found, const corvid::Devi
                 int32_t kind) {
   Devices out;
   for (const corvid::DeviceInfo& d : found) {
-    MediaDevice m{d.name, d.id, kind};
+    MediaDevice m{d.name, d.id, kind, d.monitor};
     if (d.id == def.id) {
       out.insert(out.begin(), m);
     } else {

@@ -111,7 +111,7 @@ class ConnectionEngine final : public QMRTCMediaEngine {
     }
     std::vector<QMRTCEngineDevice> out;
     out.reserve(listed.size());
-    for (const sdk::MediaDevice& d : listed) out.push_back({d.id, d.name});
+    for (const sdk::MediaDevice& d : listed) out.push_back({d.id, d.name, d.monitor});
     return out;
   }
 

@@ -2,7 +2,8 @@
 // (qmrtc/qmrtcmediaengine.h): cameras, speakers and microphones as device
 // records, with a transport type read from the device's id (the table in
 // qmrtcmediadevicemanager.cpp) and kept for as long as the device stays
-// listed.
+// listed. isMonitor marks a microphone that only hears a speaker, as the
+// engine lists it: the one rule for what a monitor is.
 //
 // Changes: after each refresh of the list the manager compares the ids it
 // knew with those listed now and tells its delegate (held weakly) of every
@@ -50,6 +51,7 @@ struct QMRTCMediaDevice {
   std::string deviceName;
   int32_t deviceType = 0;
   int32_t transportType = kQMRTCTransportUnknown;
+  bool isMonitor = false;
 };
 bool operator==(const QMRTCMediaDevice& a, const QMRTCMediaDevice& b);
 

@@ -119,10 +119,12 @@ class QMRTCWebSocketCore {
   virtual QMRTCWebSocket::ReadyState readyState() const = 0;
 };
 
-// A device as the engine lists it.
+// A device as the engine lists it; monitor: a microphone that hears a
+// speaker, as the RTC library's device class says.
 struct QMRTCEngineDevice {
   std::string id;
   std::string name;
+  bool monitor = false;
 };
 
 class QMRTCMediaEngine {

@@ -4,8 +4,9 @@
 // numbers, statistics reports and device lists.
 //
 // A backend behind this surface is chosen by the setting kBackendSetting (an
-// environment variable; unset or empty means "fake", the deterministic fake
-// every test uses; programs and hosts choose through rtcbackends/). Code
+// environment variable), else by the process's own choice (programs and
+// hosts choose through rtcbackends/), else it is "fake", the deterministic
+// fake every test uses. Code
 // above includes only this header and rtc/desktop_capture.h, never a
 // backend's own.
 //
@@ -131,10 +132,13 @@ struct MediaConstraints {
   std::array<int32_t, 12> words{};
 };
 
-// One camera, microphone or speaker.
+// One camera, microphone or speaker. monitor: a microphone that only hears
+// what a speaker plays (a sound server's monitor of a sink), as the device's
+// class says; never by its name.
 struct DeviceInfo {
   std::string name;
   std::string id;
+  bool monitor = false;
 };
 
 // What GetDevices fills: the lists in the library's order and the system's

@@ -7,8 +7,7 @@
 // them to the surface's table, so a program or host that chooses through it
 // can run on any of them by name and never names a backend's own types.
 //
-// Thread safety: every function may be called from any thread; see
-// ChooseBackend for when the choice should be made.
+// Thread safety: every function may be called from any thread.
 #ifndef RTCBACKENDS_BACKEND_CHOICE_H
 #define RTCBACKENDS_BACKEND_CHOICE_H
 
@@ -22,12 +21,12 @@ constexpr const char kFakeBackendName[] = "fake";
 constexpr const char kRealMediaBackendName[] = "gst";
 
 // Adds the tree's backends to the surface's table (once), then chooses the
-// process's backend: the one the setting names, else `fallback`, which then
-// becomes the setting, so every later reader (and a child process) sees the
-// same choice. Returns the name chosen; it stays valid until the setting
-// changes.
-// REQUIRES: fallback is not null. Called before the process's media threads
-// read the setting (from main, or a host's first entry into the library).
+// process's backend: the one the setting names, else the one this process
+// chose first, else `fallback`, which is then kept as the process's choice
+// (in the process: the environment is left as it is, for the host's threads
+// may read it meanwhile). Returns the name chosen; it stays valid until the
+// setting changes.
+// REQUIRES: fallback is not null.
 // A name no backend has is still chosen: the surface then creates nothing
 // and logs that once (see PeerConnectionFactoryInterface::Create).
 const char* ChooseBackend(const char* fallback);
