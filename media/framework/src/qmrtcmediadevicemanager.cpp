@@ -110,7 +110,7 @@ void QMRTCMediaDeviceManager::compareWithList() {
                   d.id.c_str(), type);
         continue;
       }
-      now.push_back({d.id, d.name, type, QMRTCMediaDeviceTransportForId(d.id)});
+      now.push_back({d.id, d.name, type, QMRTCMediaDeviceTransportForId(d.id), d.isMonitor});
     }
   }
   std::vector<std::pair<bool, QMRTCMediaDevice>> changes;

@@ -50,6 +50,7 @@ struct QMRTCMediaDevice {
   std::string deviceName;
   int32_t deviceType = 0;
   int32_t transportType = kQMRTCTransportUnknown;
+  bool isMonitor = false;
 };
 bool operator==(const QMRTCMediaDevice& a, const QMRTCMediaDevice& b);
 

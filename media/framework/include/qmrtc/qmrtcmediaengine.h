@@ -123,6 +123,8 @@ class QMRTCWebSocketCore {
 struct QMRTCEngineDevice {
   std::string id;
   std::string name;
+  // A sink's monitor: an input that hears what a speaker plays.
+  bool isMonitor = false;
 };
 
 class QMRTCMediaEngine {
