@@ -513,6 +513,8 @@ TEST_F(OwnMediaWindow, AMicrophoneUnpluggedMidMeetingShowsGoneEverywhereAtOnce) 
   e = {false, false, true, true};
   ASSERT_TRUE(settlesTo(e));
   expectShows(shown(), e, "unplugged");
+  engine_->deliverCameraFrame(rtctest::ColourBars(1280, 720));
+  shoot("meeting window microphone unplugged");
   uikittest::click(ownTile()->microphoneButton);
   uikittest::click(layout_->hubViewController()->hudView()->muteButton);
   ASSERT_TRUE(loop_.runUntil([&] { return notices().size() == 2; }));
