@@ -581,6 +581,33 @@ std::string ButtonsLine() {
          hud->muteButtonLabel->titleText() + "\"";
 }
 
+// The own controls as drawn: the tool bar's microphone and camera (their
+// labels and the no-device tip), the own tile's microphone picture; then a
+// picture of the meeting window under name.
+std::string OwnControlsLine(const std::string& name) {
+  QMMeetingLayoutViewController* layout = Layout();
+  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
+                              ? layout->hubViewController()->hudView()
+                              : nullptr;
+  if (hud == nullptr) return "no tool bar";
+  std::string tile = "none";
+  const auto self = Publisher();
+  if (layout->viewMemberViewController() != nullptr && self != nullptr) {
+    for (QMMeetingSmallView* t : layout->viewMemberViewController()->smallViewArray()) {
+      if (t != nullptr && t->client() && t->client()->uuid == self->uuid) {
+        tile = t->microphoneImageName();
+      }
+    }
+  }
+  std::string line = ButtonsLine() + " microphone tip \"" + hud->muteButton->toolTip().toStdString() +
+                     "\" camera tip \"" + hud->muteLocalVideoButton->toolTip().toStdString() +
+                     "\" own tile microphone " + tile;
+  if (!name.empty() && TheSteps().entry && TheSteps().entry->getMeetingMainWindow() != nullptr) {
+    Screenshot(TheSteps().entry->getMeetingMainWindow(), name);
+  }
+  return line;
+}
+
 // From the main panel: the join panel, the number, the join and the right
 // password (the command's, else NIMBO_TEST_MEETING_NUMBER's and
 // NIMBO_TEST_MEETING_PASSWORD's); then entered (the meeting window shown)
@@ -1059,6 +1086,10 @@ void RunStep(const std::string& line) {
           StepDone("first-frame: " + std::to_string(ms) + " ms after the mark");
         },
         [] { StepFailed("first-frame: the main view drew no frame"); });
+  } else if (command == "own") {
+    std::string name;
+    std::getline(in >> std::ws, name);
+    StepDone("own: " + OwnControlsLine(name));
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
   } else if (command == "dialog") {

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -579,7 +580,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     auto t = std::make_shared<GstAudioTrack>();
     t->owner = this;
     t->label = label;
-    if (!BuildAudioBin(t.get(), src)) return nullptr;
+    if (!BuildAudioBin(t, src)) return nullptr;
     std::lock_guard<std::mutex> lock(mu_);
     if (released_.load()) {
       Drop(t.get());
@@ -1592,7 +1593,7 @@ class Core final : public std::enable_shared_from_this<Core> {
 
   // The microphone's level goes on while muted: a muted microphone still
   // shows that it hears. Only the processing and the encoder rest.
-  bool BuildAudioBin(GstAudioTrack* t, GstElement* src) {
+  bool BuildAudioBin(const std::shared_ptr<GstAudioTrack>& t, GstElement* src) {
     GstElement* bin = gst_bin_new(nullptr);
     GstElement* convert = Make("audioconvert");
     GstElement* processing = MakeProcessing(&t->cancelsEcho);
@@ -1624,6 +1625,8 @@ class Core final : public std::enable_shared_from_this<Core> {
       gst_object_unref(gst_object_ref_sink(bin));
       return false;
     }
+    // The packets it sends, which its statistics' stand-in goes on from.
+    CountFrames(pay, t);
     t->level = std::make_shared<LevelMeter>();
     for (GstElement* level : {heard, sent}) {
       g_object_set(level, "interval", kLevelIntervalNs, nullptr);
@@ -2420,6 +2423,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     std::vector<std::pair<guint, int>> levels;
     std::vector<std::pair<guint, int64_t>> targets;  // the encoders' bit/s
     std::vector<std::string> sending;  // the ssrcs of the local tracks sent
+    std::map<std::string, uint64_t> packets;  // of the local audio sent: its own count
     {
       std::lock_guard<std::mutex> lock(mu_);
       for (const auto& t : videoTracks_) {
@@ -2439,6 +2443,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       for (const auto& t : audioTracks_) {
         if (t->released || !t->linked) continue;
         sending.push_back(std::to_string(t->ssrc));
+        packets[std::to_string(t->ssrc)] = t->frames.load();
         targets.emplace_back(t->ssrc, t->targetBps);
         if (sentAudio.empty()) sentAudio = t->label;
         // A source that stopped delivering reads 0.
@@ -2449,7 +2454,7 @@ class Core final : public std::enable_shared_from_this<Core> {
         }
       }
     }
-    KeepSentRecords(sending, &records);
+    KeepSentRecords(sending, packets, &records);
     const double seconds =
         lastStatsAt_ != 0 && now > lastStatsAt_ ? (now - lastStatsAt_) / 1e9 : 0.0;
     auto rate = [&](uint64_t count, uint64_t last) {
@@ -2506,22 +2511,35 @@ class Core final : public std::enable_shared_from_this<Core> {
   // A source that stops delivering (a microphone gone quiet, a camera
   // muted) is forgotten by its RTP session after some seconds, and its
   // "outbound-rtp" record goes with it; while its track is still sent, its
-  // last record stands in, so its counts stay there and stay still.
+  // last record stands in. webrtcbin may not bring the record back when the
+  // source delivers again (a microphone unmuted after a long mute), so an
+  // audio stand-in's packet count goes on by the packets the track counted
+  // itself since; a video one's stays still.
   void KeepSentRecords(const std::vector<std::string>& sending,
+                       const std::map<std::string, uint64_t>& packets,
                        std::vector<GstStatsRecord>* records) {
-    std::map<std::string, GstStatsRecord> kept;
+    std::map<std::string, SentRecord> kept;
     for (const GstStatsRecord& rec : *records) {
       if (rec.type != "outbound-rtp") continue;
       auto ssrc = rec.fields.find("ssrc");
       if (ssrc == rec.fields.end()) continue;
-      if (std::find(sending.begin(), sending.end(), ssrc->second) != sending.end())
-        kept.emplace(ssrc->second, rec);
+      if (std::find(sending.begin(), sending.end(), ssrc->second) == sending.end()) continue;
+      auto own = packets.find(ssrc->second);
+      kept.emplace(ssrc->second, SentRecord{rec, own != packets.end() ? own->second : 0});
     }
     for (const std::string& ssrc : sending) {
       if (kept.count(ssrc) != 0) continue;
       auto last = lastSentRecords_.find(ssrc);
       if (last == lastSentRecords_.end()) continue;
-      records->push_back(last->second);
+      GstStatsRecord stand = last->second.record;
+      auto own = packets.find(ssrc);
+      auto sent = stand.fields.find("packets-sent");
+      if (own != packets.end() && sent != stand.fields.end() && own->second >= last->second.ownPackets) {
+        const uint64_t base = std::strtoull(sent->second.c_str(), nullptr, 10);
+        sent->second = std::to_string(base + (own->second - last->second.ownPackets));
+      }
+      records->push_back(stand);
+      // The last record webrtcbin gave stays the base.
       kept.emplace(ssrc, last->second);
     }
     lastSentRecords_ = std::move(kept);
@@ -2761,8 +2779,13 @@ class Core final : public std::enable_shared_from_this<Core> {
   uint64_t lastStatsAt_ = 0;
   uint64_t lastSent_ = 0;
   uint64_t lastReceived_ = 0;
-  // The statistics thread's: the last "outbound-rtp" record of each ssrc sent.
-  std::map<std::string, GstStatsRecord> lastSentRecords_;
+  // The statistics thread's: the last "outbound-rtp" record webrtcbin gave of
+  // each ssrc sent, with the track's own packet count then.
+  struct SentRecord {
+    GstStatsRecord record;
+    uint64_t ownPackets = 0;
+  };
+  std::map<std::string, SentRecord> lastSentRecords_;
 
   // Sound, under mu_: the devices chosen (empty: the default), the
   // speaker's mute, the processing of the tracks made next with the echo

@@ -203,6 +203,8 @@ void QMConferenceService::initState() {
     QMLGXLogger::sharedInstance().setMeetingConfig(meetingConfig_);
   }
 
+  // The device manager posts on the main queue, after it chose.
+  qmnotify::observe<qmnotify::DeviceChange>(this, [this] { devicesChanged(); });
   // Posts may come from any thread; the state changes on the main queue.
   qmnotify::observe<qmnotify::SystemWillSleep>(
       this, [this] { performOnMain([this] { systemWillSleep(); }); });

@@ -811,6 +811,7 @@ void QMConferenceService::handleEnterMeeting(const json& info) {
   }
   addParticipant(member(info, "memberInfo"));
   publisher_ = clientWithUUID(uuid_);
+  refreshLocalMedia();
   if (publisher_) {
     publisher_->isPublisher = true;
     publisher_->setEmpId(empId_);
@@ -823,7 +824,7 @@ void QMConferenceService::handleEnterMeeting(const json& info) {
     return;
   }
   qmnotify::post<qmnotify::GetAppointmentDetail>(this);
-  if (meetingConfig_->audioOnly()) isVideoMeeting_ = false;
+  if (meetingConfig_->audioOnly()) setIsVideoMeeting(false);
   setSubBizType();
   isValidToVisitMicroPhone();
 }
@@ -851,7 +852,7 @@ void QMConferenceService::getDetailAppointment() {
         }
         if (QM_integerForKey(reply.is_object() ? reply : json::object(), "meetingType") ==
             QMConferenceItemModel::kAudioMeetingType) {
-          self->isVideoMeeting_ = false;
+          self->setIsVideoMeeting(false);
         }
         if (self->conferenceMode_ == 1) {
           self->setSubBizType();
@@ -955,8 +956,12 @@ void QMConferenceService::checkDeviceManager() {
   // A sink's monitor alone is no microphone.
   const bool inputs = devices.hasMicrophone();
   const bool outputs = !devices.audioOutputDevice().empty();
+  hadMicrophone_ = inputs;
+  hadCamera_ = !devices.videoDevice().empty();
   auto& lgx = QMLGXLogger::sharedInstance();
-  if (inputs && !outputs) {
+  // Without a speaker (no sound server at all included) nothing of the
+  // meeting can be heard.
+  if (!outputs) {
     lgx.commitMonitorLevel(5, 3,
                            {{"value", "mediaError"}, {"errCode", "606"}, {"errMsg", "No Speaker"}});
     if (delegate_) delegate_->onError(9, std::string("No Speaker Device"));
@@ -965,7 +970,7 @@ void QMConferenceService::checkDeviceManager() {
                                         std::nullopt, false, [] {}, {}, {});
   }
   if (!inputs) {
-    isMicrophoneAvailable_ = false;
+    setIsMicrophoneAvailable(false);
     lgx.commitMonitorLevel(
         5, 3, {{"value", "mediaError"}, {"errCode", "606"}, {"errMsg", "No Microphone"}});
     std::weak_ptr<QMConferenceService> weak = weak_from_this();
@@ -1148,6 +1153,7 @@ void QMConferenceService::refresh() {
   }
   registry_->removeAllClient();
   publisher_.reset();
+  refreshLocalMedia();
   QMLogInfo(kJoinLog, "close conference ws");
   if (signalingChannel_) {
     signalingChannel_->stopSignaling();

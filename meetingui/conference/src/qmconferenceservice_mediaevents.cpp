@@ -321,6 +321,7 @@ void QMConferenceService::handleStreamState(const std::shared_ptr<qmrtc::QMRTCMe
       if (audioVideo_.isEnterRoomAudioShouldMute) publisher_->muteAudio(true, false);
       if (audioVideo_.isEnterRoomVideoShouldMute) publisher_->muteVideo(true, false);
       holdingPublisherMedia_ = false;
+      refreshLocalMedia();
       qmnotify::post<qmnotify::AudioVideoChangeNotification>({publisher_, true, true}, this);
     } else {
       QMLogWarn(kMediaEventLog, "a camera stream ready without a publisher");
@@ -341,7 +342,7 @@ void QMConferenceService::handleWebrtcUp() {
   writeEnterRoomRecord();
 
   if (isRefreshStage_) {
-    isRefreshStage_ = false;
+    setIsRefreshStage(false);
     commitMediaRecord(3, 2, {{"value", "mediaReconnectSuccess"}});
   } else if (!meetingConfig_->isQenInternal() && meetingConfig_->isMeetingHostOpen() && isMaster_ &&
              conferenceMode_ == 0) {

@@ -65,7 +65,7 @@ void QMConferenceService::noAudioVideoStream() {
   stream->initStream();
 }
 
-QMLocalMedia QMConferenceService::localMedia() const {
+QMLocalMedia QMConferenceService::currentLocalMedia() const {
   QMDeviceManager& devices = QMDeviceManager::sharedInstance();
   const std::shared_ptr<qmrtc::QMRTCMediaStream> stream =
       publisher_ ? publisher_->mediaStream() : nullptr;
@@ -73,8 +73,8 @@ QMLocalMedia QMConferenceService::localMedia() const {
   QMLocalMedia media;
   // The media library makes no track of a device that is not there: once
   // the stream is made, its tracks say what can send.
-  media.microphonePresent = isMicrophoneAvailable_ && !devices.audioInputDevice().empty() &&
-                            (!made || publisher_->hasAudioMedia());
+  media.microphonePresent =
+      isMicrophoneAvailable_ && devices.hasMicrophone() && (!made || publisher_->hasAudioMedia());
   // An audio meeting's stream has no camera track whatever the computer has.
   media.cameraPresent =
       !devices.videoDevice().empty() && (!made || !isVideoMeeting_ || publisher_->hasVideoMedia());
@@ -95,9 +95,49 @@ QMLocalMedia QMConferenceService::localMedia() const {
   return media;
 }
 
+void QMConferenceService::refreshLocalMedia() {
+  if (holdingPublisherMedia_) return;
+  changeState<qmnotify::QMLocalMediaChange>(localMedia_,
+                                            [this](QMLocalMedia& m) { m = currentLocalMedia(); });
+}
+
+void QMConferenceService::devicesChanged() {
+  QMDeviceManager& devices = QMDeviceManager::sharedInstance();
+  if (hasLeft_ || conferenceMode_ != 0 || devices.conferenceManager().get() != this) return;
+  const bool microphone = devices.hasMicrophone();
+  const bool camera = !devices.videoDevice().empty();
+  const bool microphoneCame = microphone && !hadMicrophone_;
+  const bool cameraCame = camera && !hadCamera_;
+  hadMicrophone_ = microphone;
+  hadCamera_ = camera;
+  isMicrophoneAvailable_ = microphone;
+  refreshLocalMedia();
+  // A stream keeps the tracks it was made with: a microphone or camera the
+  // meeting lacked comes in with a new one, the meeting's media made again.
+  const std::shared_ptr<qmrtc::QMRTCMediaStream> stream =
+      publisher_ ? publisher_->mediaStream() : nullptr;
+  if (stream == nullptr || !stream->isLocal() || !mediaConnection_ || isRefreshStage_) return;
+  const bool lacksMicrophone = microphoneCame && !publisher_->hasAudioMedia();
+  const bool lacksCamera = cameraCame && isVideoMeeting_ && !publisher_->hasVideoMedia();
+  if (!lacksMicrophone && !lacksCamera) return;
+  QMLogInfo(kShareLog, "a %s came: the media is made again to take it",
+            lacksMicrophone ? "microphone" : "camera");
+  // After the device manager's post, not inside it. The rejoin keeps what
+  // the person switched; the device that came starts as the entry said.
+  performOnMain([this, lacksMicrophone, lacksCamera, entry = audioVideo_] {
+    if (isRefreshStage_) return;
+    refresh();
+    changeAudioVideo([&](QMConferenceAudioVideo& st) {
+      if (lacksMicrophone) st.isEnterRoomAudioShouldMute = entry.isEnterRoomAudioShouldMute;
+      if (lacksCamera) st.isEnterRoomVideoShouldMute = entry.isEnterRoomVideoShouldMute;
+    });
+  });
+}
+
 void QMConferenceService::publisherMediaChanged(const QMFeedClient& feed, bool audio, bool video) {
   if (publisher_ == nullptr || &feed != publisher_.get()) return;
   if (holdingPublisherMedia_) return;
+  refreshLocalMedia();
   qmnotify::post<qmnotify::AudioVideoChangeNotification>({publisher_, audio, video}, this);
 }
 

@@ -1,6 +1,5 @@
 #include "qmconference/qmdevicemanager.h"
 
-#include <cctype>
 #include <mutex>
 #include <utility>
 
@@ -84,15 +83,15 @@ void QMDeviceManager::initWithConferenceManager(
   const auto rememberedCamera = settings.readDeviceWithType(kVideoInput);
 
   const Kind& input = kindOf(kAudioInputSlot);
-  if (Device mic = startChoiceOfAudio(input, rememberedInput)) switchTo(input, *mic);
+  if (Device mic = startChoiceOfAudio(input, rememberedInput)) switchTo(input, *mic, true);
 
   const Kind& camera = kindOf(kVideoInputSlot);
   Device chosen = rememberedCamera ? deviceById(*rememberedCamera, kVideoInput) : std::nullopt;
   if (!chosen) chosen = firstOf(videoDevice());
-  if (chosen) switchTo(camera, *chosen);
+  if (chosen) switchTo(camera, *chosen, true);
 
   const Kind& output = kindOf(kAudioOutputSlot);
-  if (Device speaker = startChoiceOfAudio(output, rememberedOutput)) switchTo(output, *speaker);
+  if (Device speaker = startChoiceOfAudio(output, rememberedOutput)) switchTo(output, *speaker, true);
 }
 
 QMDeviceManager::Device QMDeviceManager::startChoiceOfAudio(
@@ -114,15 +113,8 @@ QMDeviceManager::Device QMDeviceManager::startChoiceOfAudio(
   return firstChoosable(kind);
 }
 
-bool QMDeviceManager::isMonitorSource(const qmrtc::QMRTCMediaDevice& device) {
-  if (device.deviceType != kAudioInput) return false;
-  std::string id = device.deviceId;
-  for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return id.find("monitor") != std::string::npos;
-}
-
 bool QMDeviceManager::choosable(const qmrtc::QMRTCMediaDevice& device) {
-  return !isMonitorSource(device);
+  return !(device.deviceType == kAudioInput && device.isMonitor);
 }
 
 QMDeviceManager::Device QMDeviceManager::firstChoosable(const Kind& kind) const {
@@ -138,19 +130,21 @@ bool QMDeviceManager::hasMicrophone() const {
 }
 
 void QMDeviceManager::setCurrentAudioInput(const qmrtc::QMRTCMediaDevice& device) {
-  switchTo(kindOf(kAudioInputSlot), device);
+  switchTo(kindOf(kAudioInputSlot), device, true);
 }
 
 void QMDeviceManager::setCurrentAudioOutput(const qmrtc::QMRTCMediaDevice& device) {
-  switchTo(kindOf(kAudioOutputSlot), device);
+  switchTo(kindOf(kAudioOutputSlot), device, true);
 }
 
 void QMDeviceManager::setCurrntVideoInput(const qmrtc::QMRTCMediaDevice& device) {
-  switchTo(kindOf(kVideoInputSlot), device);
+  switchTo(kindOf(kVideoInputSlot), device, true);
 }
 
-void QMDeviceManager::switchTo(const Kind& kind, const qmrtc::QMRTCMediaDevice& device) {
+void QMDeviceManager::switchTo(const Kind& kind, const qmrtc::QMRTCMediaDevice& device,
+                               bool chosen) {
   Device& current = current_[kind.slot];
+  if (chosen) chosen_[kind.slot] = device.deviceId;
   if (current && current->deviceId == device.deviceId) return;
 
   QMLGXLogger::sharedInstance().commitMonitorLevel(QMLGXLogger::kLevelInfo,
@@ -159,7 +153,7 @@ void QMDeviceManager::switchTo(const Kind& kind, const qmrtc::QMRTCMediaDevice& 
                                                     {"before", nameOrNull(current)},
                                                     {"after", nameOrNull(device)}});
   current = device;
-  UserPersistentData::sharedInstance().writeDevice(device.deviceId, kind.type);
+  if (chosen) UserPersistentData::sharedInstance().writeDevice(device.deviceId, kind.type);
   if (conferenceManager_) ((*conferenceManager_).*kind.tell)(device);
 }
 
@@ -216,16 +210,28 @@ void QMDeviceManager::mediaDeviceChangeForAdd(bool added, const qmrtc::QMRTCMedi
 }
 
 void QMDeviceManager::deviceChangedOnMain(bool added, const qmrtc::QMRTCMediaDevice& device) {
-  if (const Kind* kind = kindOfType(device.deviceType)) {
-    // A speaker plugged in brings its monitor along: the speaker is taken,
-    // the monitor left to a person's choice.
-    if (added) {
-      if (choosable(device)) switchTo(*kind, device);
-    } else if (Device first = firstChoosable(*kind)) {
-      switchTo(*kind, *first);
-    }
-  } else {
+  const Kind* kind = kindOfType(device.deviceType);
+  if (kind == nullptr) {
     QMLogWarn(kDeviceLog, "device change of unknown type %d", device.deviceType);
+  } else if (added) {
+    // A speaker plugged in brings its monitor along: the speaker is taken,
+    // the monitor left to a person's choice (unless it is that choice).
+    if (choosable(device) || chosen_[kind->slot] == device.deviceId) {
+      switchTo(*kind, device, false);
+    }
+  } else if (Device& current = current_[kind->slot];
+             current && current->deviceId == device.deviceId) {
+    Device next;
+    if (const auto& chosen = chosen_[kind->slot]; chosen && *chosen != device.deviceId) {
+      next = deviceById(*chosen, kind->type);
+    }
+    if (!next) next = firstChoosable(*kind);
+    if (next) {
+      switchTo(*kind, *next, false);
+    } else {
+      // Nothing to switch to; the kind's next device is taken when it comes.
+      current.reset();
+    }
   }
   qmnotify::post<qmnotify::DeviceChange>();
 }
@@ -238,4 +244,5 @@ void QMDeviceManager::reset() {
   conferenceManager_.reset();
   autoSwitchBlueToothDevice_ = false;
   for (Device& d : current_) d.reset();
+  for (auto& c : chosen_) c.reset();
 }

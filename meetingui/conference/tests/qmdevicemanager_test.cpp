@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -44,7 +45,14 @@ class TellingService : public QMConferenceService {
 
 struct Listed {
   std::vector<std::string> cameras, mics, speakers;  // ids; the name is "n" + id
+  // Microphones the backend marks as a sink's monitor besides those whose id
+  // ends in ".monitor" (as the sound server names a sink's).
+  std::vector<std::string> monitors = {};
 };
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 class DeviceTest : public ::testing::Test {
  protected:
@@ -86,14 +94,19 @@ class DeviceTest : public ::testing::Test {
   // media library does, a device that came is given first); the framework
   // reads them and tells its changes on the main queue.
   void list(const Listed& l) {
-    auto make = [](const std::vector<std::string>& ids) {
+    auto make = [&l](const std::vector<std::string>& ids, bool inputs) {
       std::vector<qmrtc::QMRTCEngineDevice> out;
-      for (const std::string& id : ids) out.push_back({id, "n" + id});
+      for (const std::string& id : ids) {
+        const bool monitor =
+            inputs && (endsWith(id, ".monitor") ||
+                       std::find(l.monitors.begin(), l.monitors.end(), id) != l.monitors.end());
+        out.push_back({id, "n" + id, monitor});
+      }
       return out;
     };
-    engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, make(l.cameras));
-    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, make(l.mics));
-    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioOutput, make(l.speakers));
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceCamera, make(l.cameras, false));
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioInput, make(l.mics, true));
+    engine_->setDevices(qmrtc::kQMRTCMediaDeviceAudioOutput, make(l.speakers, false));
     manager().updateAllDeviceName();
     loop_.runUntilIdle();
   }
@@ -193,7 +206,8 @@ TEST_F(DeviceTest, TheStartChoiceFollowsBluetoothTheHeadsetAndTheRememberedDevic
 
 // A sink's monitor hears what a speaker plays: no choice of the manager's
 // takes it as the microphone, whatever the rule (first listed, remembered,
-// Bluetooth, of any transport), though a person may pick it.
+// Bluetooth, of any transport), though a person may pick it. A monitor is
+// what the backend marks so, whatever its name says.
 TEST_F(DeviceTest, AMonitorIsNeverTheMicrophoneByTheStartChoice) {
   const struct {
     const char* what;
@@ -201,6 +215,7 @@ TEST_F(DeviceTest, AMonitorIsNeverTheMicrophoneByTheStartChoice) {
     bool bluetooth;
     std::optional<std::string> remembered;
     std::optional<std::string> chosen;
+    std::vector<std::string> monitors = {};
   } kRows[] = {
       {"a monitor listed first",
        {"SpeakerA.monitor", "usb-1"},
@@ -222,11 +237,22 @@ TEST_F(DeviceTest, AMonitorIsNeverTheMicrophoneByTheStartChoice) {
        true,
        std::nullopt,
        std::string("bluez_input.AA")},
+      {"a microphone whose name says monitor",
+       {"USB_Monitor_Microphone", "usb-1"},
+       false,
+       std::nullopt,
+       std::string("USB_Monitor_Microphone")},
+      {"a monitor by its class alone",
+       {"alsa_input.loopback", "usb-1"},
+       false,
+       std::string("alsa_input.loopback"),
+       std::string("usb-1"),
+       {"alsa_input.loopback"}},
   };
   for (const auto& r : kRows) {
     SCOPED_TRACE(r.what);
     list({});
-    listFresh({{}, r.mics, {"usb-out"}});
+    listFresh({{}, r.mics, {"usb-out"}, r.monitors});
     settings_->writeDevice(r.remembered, QMDeviceManager::kAudioInput);
     manager().initWithConferenceManager(service_, r.bluetooth);
     const auto& current = manager().currentAudioInput();
@@ -337,35 +363,82 @@ TEST_F(DeviceTest, ASwitchRecordsStoresAndTellsOnceAndTheCurrentDeviceChangesNot
   EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kVideoInput), std::string("cam-x"));
 }
 
-TEST_F(DeviceTest, PluggedAndRemovedDevicesSwitchOnTheMainQueue) {
-  listFresh({{"usb-cam"}, {"usb-1", "usb-2", "usb-3"}, {"usb-out"}});
+// Devices coming and going keep the person's choice: one not in use goes
+// and nothing changes; the one in use goes and the choice (else the first
+// listed) takes over; the choice comes back and is taken again. A device
+// plugged in is taken, on the main queue, and is not remembered as a choice.
+TEST_F(DeviceTest, DevicesComingAndGoingKeepThePersonsChoice) {
+  listFresh({{"usb-cam"}, {"usb-1", "usb-2", "usb-3"}, {"SpeakerA", "SpeakerB", "SpeakerC"}});
   manager().initWithConferenceManager(service_, false);
   manager().setCurrentAudioInput(*manager().deviceById("usb-3", QMDeviceManager::kAudioInput));
+  manager().setCurrentAudioOutput(
+      *manager().deviceById("SpeakerB", QMDeviceManager::kAudioOutput));
   service_->told.clear();
   deviceChanges_ = 0;
 
-  // Plugged in: the new microphone becomes current (and is listed first).
-  list({{"usb-cam"}, {"bluez_input.9", "usb-1", "usb-2", "usb-3"}, {"usb-out"}});
-  EXPECT_EQ(manager().currentAudioInput()->deviceId, "bluez_input.9");
-  EXPECT_EQ(service_->told, std::vector<std::string>{"in:bluez_input.9"});
-  EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kAudioInput),
-            std::string("bluez_input.9"));
-  EXPECT_EQ(deviceChanges_, 1);
-
-  // Removed though not current: the first listed one is chosen.
-  manager().setCurrentAudioInput(*manager().deviceById("usb-3", QMDeviceManager::kAudioInput));
-  service_->told.clear();
-  list({{"usb-cam"}, {"bluez_input.9", "usb-1", "usb-3"}, {"usb-out"}});
-  EXPECT_EQ(manager().currentAudioInput()->deviceId, "bluez_input.9");
-  EXPECT_EQ(service_->told, std::vector<std::string>{"in:bluez_input.9"});
-  EXPECT_EQ(deviceChanges_, 2);
-
-  // The camera goes: none is left, the current one stays as it was.
-  service_->told.clear();
-  list({{}, {"bluez_input.9", "usb-1", "usb-3"}, {"usb-out"}});
-  EXPECT_EQ(manager().currntVideoInput()->deviceId, "usb-cam");
-  EXPECT_TRUE(service_->told.empty());
-  EXPECT_EQ(deviceChanges_, 3);
+  const struct {
+    const char* what;
+    Listed now;
+    std::vector<std::string> told;
+    const char* mic;      // current after it; null: none
+    const char* speaker;
+    const char* camera;
+  } kSteps[] = {
+      {"a microphone not in use goes",
+       {{"usb-cam"}, {"usb-1", "usb-3"}, {"SpeakerA", "SpeakerB", "SpeakerC"}},
+       {},
+       "usb-3", "SpeakerB", "usb-cam"},
+      {"a speaker not in use goes",
+       {{"usb-cam"}, {"usb-1", "usb-3"}, {"SpeakerA", "SpeakerB"}},
+       {},
+       "usb-3", "SpeakerB", "usb-cam"},
+      {"a microphone plugged in is taken",
+       {{"usb-cam"}, {"bluez_input.9", "usb-1", "usb-3"}, {"SpeakerA", "SpeakerB"}},
+       {"in:bluez_input.9"},
+       "bluez_input.9", "SpeakerB", "usb-cam"},
+      {"the plugged one goes: the choice comes back",
+       {{"usb-cam"}, {"usb-1", "usb-3"}, {"SpeakerA", "SpeakerB"}},
+       {"in:usb-3"},
+       "usb-3", "SpeakerB", "usb-cam"},
+      {"the chosen one goes: the first listed",
+       {{"usb-cam"}, {"usb-1"}, {"SpeakerA"}},
+       {"out:SpeakerA", "in:usb-1"},
+       "usb-1", "SpeakerA", "usb-cam"},
+      {"the chosen ones come back and are taken again",
+       {{"usb-cam"}, {"usb-3", "usb-1"}, {"SpeakerB", "SpeakerA"}},
+       {"out:SpeakerB", "in:usb-3"},
+       "usb-3", "SpeakerB", "usb-cam"},
+      {"the only camera goes: none",
+       {{}, {"usb-3", "usb-1"}, {"SpeakerB", "SpeakerA"}},
+       {},
+       "usb-3", "SpeakerB", nullptr},
+      {"a camera comes: taken",
+       {{"usb-cam-2"}, {"usb-3", "usb-1"}, {"SpeakerB", "SpeakerA"}},
+       {"cam:usb-cam-2"},
+       "usb-3", "SpeakerB", "usb-cam-2"},
+  };
+  int changes = 0;
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    service_->told.clear();
+    list(step.now);
+    // Removals are told before additions; within each, in the list's order.
+    std::vector<std::string> told = service_->told;
+    std::vector<std::string> want = step.told;
+    std::sort(told.begin(), told.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(told, want);
+    auto id = [](const QMDeviceManager::Device& d) { return d ? d->deviceId : std::string("none"); };
+    EXPECT_EQ(id(manager().currentAudioInput()), step.mic);
+    EXPECT_EQ(id(manager().currentAudioOutput()), step.speaker);
+    EXPECT_EQ(id(manager().currntVideoInput()), step.camera ? step.camera : "none");
+    // Only the person's choices are remembered.
+    EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kAudioInput), std::string("usb-3"));
+    EXPECT_EQ(settings_->readDeviceWithType(QMDeviceManager::kAudioOutput),
+              std::string("SpeakerB"));
+    EXPECT_GT(deviceChanges_, changes);
+    changes = deviceChanges_;
+  }
 }
 
 TEST_F(DeviceTest, AReportFromAnotherThreadWaitsForTheMainQueue) {

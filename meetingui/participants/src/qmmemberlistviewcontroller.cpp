@@ -166,6 +166,16 @@ void QMMemberListViewController::observe() {
   center.addObserver(this, qmnotify::kMeetingMasterUpdate,
                      [this](const foundation::Notification& n) { meetingMasterUpdate(n); });
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
+  // The own row shows the own microphone, which a device alone may change.
+  qmnotify::observe<qmnotify::QMLocalMediaChange>(
+      this, [this, service](const qmnotify::LocalMediaPayload&, const void* from) {
+        if (from != service) return;
+        QMOnMain(lifetime_, [this] {
+          if (const Feed self = conferenceManager_ ? conferenceManager_->publisher() : nullptr) {
+            updateMemberStatus(self);
+          }
+        });
+      });
   qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
       this, [this, service](const qmnotify::ChangePayload& p, const void* from) {
         if (from != service) return;

@@ -51,7 +51,7 @@ TEST(NotificationCatalogue, HoldsEachTextOnceWithItsPayloadAndQueue) {
     EXPECT_TRUE(texts.insert(row.name).second) << row.name;
     EXPECT_FALSE(std::string_view(row.name).empty());
   }
-  EXPECT_EQ(std::size(qmnotify::kCatalogue), 73u);
+  EXPECT_EQ(std::size(qmnotify::kCatalogue), 74u);
 
   // Written out by hand, so the table cannot vouch for itself.
   struct Row {
@@ -65,6 +65,7 @@ TEST(NotificationCatalogue, HoldsEachTextOnceWithItsPayloadAndQueue) {
       {"lockMember", "MemberPayload", qmnotify::Delivery::kMain},
       {"StopMeetingNoteAtion", "NoPayload", qmnotify::Delivery::kMain},
       {"QMConferenceIsMasterChange", "ChangePayload", qmnotify::Delivery::kMain},
+      {"QMLocalMediaChange", "LocalMediaPayload", qmnotify::Delivery::kMain},
       {"StopShareFromJS", "NoPayload", qmnotify::Delivery::kPoster},
       {"QueryProjectorStatus", "ProjectorStatusPayload", qmnotify::Delivery::kPoster},
   };

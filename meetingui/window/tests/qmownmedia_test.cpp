@@ -498,6 +498,35 @@ TEST_F(OwnMediaWindow, WithoutAMicrophoneTheTileAndRowPressSayWhy) {
   expectMedia(e, "after the presses");
 }
 
+// The microphone in use unplugged mid-meeting: the bar, the own tile, the
+// own row and the main view say at once that there is none, with no
+// member's news to make them look, and the presses say why nothing
+// happens; plugged in again, all of them show it live again.
+TEST_F(OwnMediaWindow, AMicrophoneUnpluggedMidMeetingShowsGoneEverywhereAtOnce) {
+  devices(true, true);
+  open(true, true);
+  ASSERT_TRUE(join());
+  OwnExpect e{true, true, true, true};
+  expectShows(frame_, e, "first frame");
+
+  devices(false, true);
+  e = {false, false, true, true};
+  ASSERT_TRUE(settlesTo(e));
+  expectShows(shown(), e, "unplugged");
+  engine_->deliverCameraFrame(rtctest::ColourBars(1280, 720));
+  shoot("meeting window microphone unplugged");
+  uikittest::click(ownTile()->microphoneButton);
+  uikittest::click(layout_->hubViewController()->hudView()->muteButton);
+  ASSERT_TRUE(loop_.runUntil([&] { return notices().size() == 2; }));
+  EXPECT_EQ(notices(), (std::vector<std::string>{kNoMicrophoneText, kNoMicrophoneText}));
+  EXPECT_EQ(sent("muteMemberWithAppointment"), 0u);
+
+  devices(true, true);
+  e = {true, true, true, true};
+  ASSERT_TRUE(settlesTo(e));
+  expectShows(shown(), e, "plugged in again");
+}
+
 // With host control on, a camera or microphone the host's rule lets on after
 // the meeting API's check shows on, in the bar and the own tile, once the
 // grant arrived, though the server never echoes; the next press turns it

@@ -18,7 +18,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <unordered_set>
 
 #include "rtc/peer_connection.h"
@@ -108,7 +110,11 @@ class QMRTCMediaStream {
   const std::string& display() const { return display_; }
   const corvid::VideoTrackHandle& remoteTrack() const { return remoteTrack_; }
   const corvid::MediaStreamHandle& localStream() const { return localStream_; }
-  const std::string& videoTrackId() const { return videoTrackId_; }
+  // A camera switch sets it on the connection's worker while the owner reads.
+  std::string videoTrackId() const {
+    std::lock_guard<std::mutex> lock(trackIdMu_);
+    return videoTrackId_;
+  }
   const std::string& audioTrackId() const { return audioTrackId_; }
   size_t RendererCount() const { return renderers_.size(); }
   // A remote stream whose track was replaced (the connection renegotiated):
@@ -150,8 +156,13 @@ class QMRTCMediaStream {
   corvid::VideoTrackHandle sinkTrack_;  // the remote track the renderers draw
   QMRTCMediaStreamEventCallback* callback_ = nullptr;
   std::unordered_set<corvid::VideoRenderer*> renderers_;
-  std::string videoTrackId_;
+  mutable std::mutex trackIdMu_;
+  std::string videoTrackId_;  // under trackIdMu_
   std::string audioTrackId_;
+  void SetVideoTrackId(std::string id) {
+    std::lock_guard<std::mutex> lock(trackIdMu_);
+    videoTrackId_ = std::move(id);
+  }
 };
 
 }  // namespace QMRTCMediaSdk

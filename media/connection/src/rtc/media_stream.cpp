@@ -89,7 +89,7 @@ void QMRTCMediaStream::CreateLocal(QMRTCMediaStreamEventCallback* callback,
       Report(kStreamCreated, nullptr);
       return;
     }
-    videoTrackId_ = provider->GetVideoTrackId(track);
+    SetVideoTrackId(provider->GetVideoTrackId(track));
   } else {
     localStream_ = provider->CreateLocalStream(id_, cameraId_, &audio_, &video_, captureWidth_,
                                                captureHeight_, frameRate_, enableVideo_,
@@ -99,7 +99,7 @@ void QMRTCMediaStream::CreateLocal(QMRTCMediaStreamEventCallback* callback,
       Report(kStreamCameraFailed, nullptr);
     }
     if (corvid::VideoTrackHandle track = provider->GetVideoTrack()) {
-      videoTrackId_ = provider->GetVideoTrackId(track);
+      SetVideoTrackId(provider->GetVideoTrackId(track));
       capturePaused_ = false;
       UpdateCapture(track);
     }
@@ -125,7 +125,7 @@ void QMRTCMediaStream::ReleaseLocal() {
 void QMRTCMediaStream::SetRemoteVideoTrack(const corvid::VideoTrackHandle& track) {
   remoteTrack_ = track;
   video_ = true;
-  videoTrackId_ = Provider()->GetVideoTrackId(track);
+  SetVideoTrackId(Provider()->GetVideoTrackId(track));
 }
 
 void QMRTCMediaStream::SwitchCamera(const std::string& cameraId) {
@@ -154,7 +154,7 @@ void QMRTCMediaStream::SwitchCamera(const std::string& cameraId) {
   pc->AddVideoTrack(localStream_, track);
   for (corvid::VideoRenderer* r : renderers_) pc->AddVideoSink(track, ToRenderer, r);
   provider->SetVideoTrack(track);
-  videoTrackId_ = pc->GetVideoTrackId(track);
+  SetVideoTrackId(pc->GetVideoTrackId(track));
   if (effects_.background != corvid::VideoEffects::kNone || effects_.beautifier) {
     pc->SetVideoEffects(track, effects_);
   }

@@ -124,6 +124,7 @@ class QMRTCWebSocketCore {
 struct QMRTCEngineDevice {
   std::string id;
   std::string name;
+  // A sink's monitor: an input that hears what a speaker plays.
   bool monitor = false;
 };
 

@@ -69,18 +69,6 @@ class QMConferenceManagerDataSource {
   virtual void clientLeave(const Feed& feed) = 0;
 };
 
-// The local microphone and camera as the person has them, for the looks and
-// the presses of the own controls. present: the computer has the device and,
-// once the local stream is made, the stream sends from it (no track is made
-// of a device that is not there). on: present and sending; before the local
-// stream is made, what the join will send.
-struct QMLocalMedia {
-  bool microphonePresent = false;
-  bool microphoneOn = false;
-  bool cameraPresent = false;
-  bool cameraOn = false;
-};
-
 // The views' side of the service. Texts that may be missing are optional;
 // feeds and models are shared, null when there is none.
 class QMConferenceManagerProtocol {
@@ -171,8 +159,9 @@ class QMConferenceManagerProtocol {
   // The media connection's member call status (1 while calling, -1 after).
   virtual void setMemberCallStatus(int32_t status) = 0;
 
-  // The own microphone and camera (main queue).
-  virtual QMLocalMedia localMedia() const = 0;
+  // The own microphone and camera (main queue), a state value: its change
+  // posts QMLocalMediaChange, also for a device plugged in or removed.
+  virtual const QMLocalMedia& localMedia() const = 0;
   // The local feed reports that its own microphone or camera went on or
   // off, whoever switched it (a press, a grant that came later, the
   // server's word, the stream's arrival): the service tells the views,

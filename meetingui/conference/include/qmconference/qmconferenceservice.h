@@ -189,7 +189,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   }
   void setMemberCallStatus(int32_t status) override { registry_->setMemberCallStatus(status); }
   void receiveVideoOf(const Feed& feed) override;
-  QMLocalMedia localMedia() const override;
+  const QMLocalMedia& localMedia() const override { return localMedia_; }
   // Posts "AudioVideoChangeNotification" for the publisher with the flags
   // of what moved; the stream's ready report posts once for all it applied.
   void publisherMediaChanged(const QMFeedClient& feed, bool audio, bool video) override;
@@ -342,7 +342,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::optional<nlohmann::json> connectionParam() const { return connectionParam_; }
   void setConnectionParam(std::optional<nlohmann::json> v) { connectionParam_ = std::move(v); }
   void setIsVorlenMeeting(bool v) { isVorlenMeeting_ = v; }
-  void setIsVideoMeeting(bool v) { isVideoMeeting_ = v; }
+  void setIsVideoMeeting(bool v) {
+    isVideoMeeting_ = v;
+    refreshLocalMedia();
+  }
   void setIsShowRate(bool v) { isShowRate_ = v; }
   bool enterRoomSuccess() const override { return enterRoomSuccess_; }
   void setEnterRoomSuccess(bool v) { enterRoomSuccess_ = v; }
@@ -378,7 +381,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     beautifierNotSupportedString_ = std::move(v);
   }
   bool isRefreshStage() const { return isRefreshStage_; }
-  void setIsRefreshStage(bool v) { isRefreshStage_ = v; }
+  void setIsRefreshStage(bool v) {
+    isRefreshStage_ = v;
+    refreshLocalMedia();
+  }
   bool shouldIceRestart() const { return shouldIceRestart_; }
   void setShouldIceRestart(bool v) { shouldIceRestart_ = v; }
   bool mediaChannelConnected() const { return mediaChannelConnected_; }
@@ -424,7 +430,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   bool isFirstWssConnect() const { return isFirstWssConnect_; }
   void setIsFirstWssConnect(bool v) { isFirstWssConnect_ = v; }
   bool isMicrophoneAvailable() const { return isMicrophoneAvailable_; }
-  void setIsMicrophoneAvailable(bool v) { isMicrophoneAvailable_ = v; }
+  void setIsMicrophoneAvailable(bool v) {
+    isMicrophoneAvailable_ = v;
+    refreshLocalMedia();
+  }
   std::optional<Date> talkingMessageNotificationTime() const {
     return talkingMessageNotificationTime_;
   }
@@ -453,7 +462,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   Feed qenmcuFeed() const override { return qenmcuFeed_; }
   void setQenmcuFeed(Feed v) override { qenmcuFeed_ = std::move(v); }
   void setIceServers(std::optional<nlohmann::json> v) { iceServers_ = std::move(v); }
-  void setPublisher(Feed v) override { publisher_ = std::move(v); }
+  void setPublisher(Feed v) override {
+    publisher_ = std::move(v);
+    refreshLocalMedia();
+  }
   void setDisplayingClient(Feed v) override { displayingClient_ = std::move(v); }
 
   // Signalling dispatch and member status. Main queue only: the channel's
@@ -643,14 +655,30 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     const QMConferenceManagerProtocol* sender = this;
     qmnotify::post<N>(payload, sender);
   }
+  // The own media follows the stage's and the switches' entry choices.
   template <class Edit>
   void changeStage(Edit&& edit) {
     changeState<qmnotify::QMConferenceStageChange>(stage_, edit);
+    refreshLocalMedia();
   }
   template <class Edit>
   void changeAudioVideo(Edit&& edit) {
     changeState<qmnotify::QMConferenceAudioVideoChange>(audioVideo_, edit);
+    refreshLocalMedia();
   }
+  // The own microphone and camera as they are now; refreshLocalMedia
+  // changes the value to it (not while the ready stream takes on the
+  // entry's choices, which tells once when done).
+  QMLocalMedia currentLocalMedia() const;
+  void refreshLocalMedia();
+  // A device was plugged in or removed (the device manager chose first):
+  // the own media follows, and a microphone or camera that the local
+  // stream lacks makes the meeting's media again.
+  void devicesChanged();
+  QMLocalMedia localMedia_;
+  // The devices the meeting last knew of: a microphone or camera that came.
+  bool hadMicrophone_ = false;
+  bool hadCamera_ = false;
   template <class Edit>
   void changeLayout(Edit&& edit) {
     changeState<qmnotify::QMConferenceLayoutChange>(layout_, edit);

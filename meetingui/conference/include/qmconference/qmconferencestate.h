@@ -1,10 +1,11 @@
 // The conference service's state that views read, grouped by what it is
 // about: the room's stage, the local audio and video switches, the main
-// view's layout, the meeting notes and the multi-room projection. Each is a
-// plain value: the service holds one of each, changes it in one place and
-// posts its change notification (qmsdk/qmnotifications.def) with the new
-// value, only when the value changed, delivered on the main queue. Views
-// read the value and change it through the service's commands.
+// view's layout, the meeting notes, the multi-room projection and the own
+// microphone and camera. Each is a plain value: the service holds one of
+// each, changes it in one place and posts its change notification
+// (qmsdk/qmnotifications.def) with the new value, only when the value
+// changed, delivered on the main queue. Views read the value and change it
+// through the service's commands.
 //
 // fields() lists each member once, as (name, member) rows: equality and the
 // notifications' wire form (a flag as an 8-bit 0 or 1, a text as a text
@@ -147,6 +148,26 @@ struct QMMultiProjectorState : qmstate::Comparable<QMMultiProjectorState> {
   }
 };
 
+// The local microphone and camera as the person has them, for the looks and
+// the presses of the own controls. present: the computer has the device (a
+// sink's monitor is none) and, once the local stream is made, the stream
+// sends from it. on: present and sending; before the local stream is made,
+// what the join will send.
+struct QMLocalMedia : qmstate::Comparable<QMLocalMedia> {
+  bool microphonePresent = false;
+  bool microphoneOn = false;
+  bool cameraPresent = false;
+  bool cameraOn = false;
+
+  static constexpr auto fields() {
+    using S = QMLocalMedia;
+    return std::make_tuple(qmstate::field("microphonePresent", &S::microphonePresent),
+                           qmstate::field("microphoneOn", &S::microphoneOn),
+                           qmstate::field("cameraPresent", &S::cameraPresent),
+                           qmstate::field("cameraOn", &S::cameraOn));
+  }
+};
+
 namespace qmnotify {
 
 namespace detail {
@@ -198,6 +219,7 @@ QM_STATE_PAYLOAD(ConferenceAudioVideoPayload, QMConferenceAudioVideo)
 QM_STATE_PAYLOAD(ConferenceLayoutPayload, QMConferenceLayoutFlags)
 QM_STATE_PAYLOAD(ConferenceSummaryPayload, QMConferenceSummaryState)
 QM_STATE_PAYLOAD(MultiProjectorStatePayload, QMMultiProjectorState)
+QM_STATE_PAYLOAD(LocalMediaPayload, QMLocalMedia)
 #undef QM_STATE_PAYLOAD
 
 }  // namespace qmnotify

@@ -7,14 +7,19 @@
 // service (QMLGXLogger, level 3, group 1).
 //
 // A switch to the device already current does nothing: no record, no write,
-// no call to the service. Otherwise it records once, stores the device,
-// remembers its id and tells the service once.
+// no call to the service. Otherwise it records once, stores the device and
+// tells the service once; a choice (a person's, or the start-up one) is
+// also remembered, between meetings too.
 //
-// A sink's monitor (an audio input whose id holds "monitor", as
-// PulseAudio's "<sink>.monitor") hears what a speaker plays: it is a
-// microphone only when a person picks it (setCurrentAudioInput), never by
-// a choice of this manager's (the start-up choice, a plugged or removed
-// device), or the far side would hear itself.
+// Devices that come and go keep the choice: a device plugged in is taken
+// (the chosen one again when it comes back); removing one that is not
+// current changes nothing; removing the current one takes the chosen one
+// if it is there, else the first listed, else none.
+//
+// A sink's monitor (the backend marks it: isMonitor) hears what a speaker
+// plays: it is a microphone only when a person picks it
+// (setCurrentAudioInput), never by a choice of this manager's (the start-up
+// choice, a plugged or removed device), or the far side would hear itself.
 //
 // Threads: main thread only for every operation but the framework's
 // callbacks, which hop to the main queue in arrival order before they
@@ -57,6 +62,7 @@ class QMDeviceManager : public qmrtc::QMRTCMediaDeviceChangeEventDelegate {
   void initWithConferenceManager(std::shared_ptr<QMConferenceManagerProtocol> conferenceManager,
                                  bool autoSwitchBlueToothDevice);
 
+  // The person's (or the service's) choice.
   void setCurrentAudioInput(const qmrtc::QMRTCMediaDevice& device);
   void setCurrentAudioOutput(const qmrtc::QMRTCMediaDevice& device);
   void setCurrntVideoInput(const qmrtc::QMRTCMediaDevice& device);
@@ -68,8 +74,6 @@ class QMDeviceManager : public qmrtc::QMRTCMediaDeviceChangeEventDelegate {
   }
   bool autoSwitchBlueToothDevice() const { return autoSwitchBlueToothDevice_; }
 
-  // An audio input that is a sink's monitor.
-  static bool isMonitorSource(const qmrtc::QMRTCMediaDevice& device);
   // A listed audio input that is no sink's monitor: a microphone to take.
   bool hasMicrophone() const;
 
@@ -109,7 +113,8 @@ class QMDeviceManager : public qmrtc::QMRTCMediaDeviceChangeEventDelegate {
 
   static const Kind& kindOf(Slot slot);
   static const Kind* kindOfType(int type);
-  void switchTo(const Kind& kind, const qmrtc::QMRTCMediaDevice& device);
+  // chosen: the switch is a choice, remembered as such.
+  void switchTo(const Kind& kind, const qmrtc::QMRTCMediaDevice& device, bool chosen);
   // The start-up rule of a microphone or a speaker.
   Device startChoiceOfAudio(const Kind& kind, const std::optional<std::string>& remembered) const;
   // Whether this manager may take the device by itself: not a monitor.
@@ -121,6 +126,8 @@ class QMDeviceManager : public qmrtc::QMRTCMediaDeviceChangeEventDelegate {
   std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   bool autoSwitchBlueToothDevice_ = false;
   Device current_[kSlotCount];
+  // The id of each kind's last choice, which devices coming and going keep.
+  std::optional<std::string> chosen_[kSlotCount];
 };
 
 #endif  // QMCONFERENCE_QMDEVICEMANAGER_H

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/notification.h"
 #include "foundationtest/log_capture.h"
 #include "nimbotest/eventually.h"
 #include "qmconference/qmdevicemanager.h"
@@ -19,6 +20,7 @@
 #include "qmrtc/qmrtcmediastream.h"
 #include "qmsdk/qmbundletext.h"
 #include "qmsdk/qmconferencesignalchannel.h"
+#include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmsdkmeetinghttpapi.h"
 #include "rtcmedia/media_provider.h"
@@ -306,6 +308,8 @@ struct MissingDevice {
   const char* error;   // the error 9 the window controller hears; null: none
   // Without a microphone, the speaker's monitor is listed among them.
   bool monitor = false;
+  // A second dialog of the join (null: none).
+  const char* alsoDialog = nullptr;
 };
 
 class JoinWithout : public Join, public ::testing::WithParamInterface<MissingDevice> {
@@ -352,11 +356,14 @@ TEST_P(JoinWithout, TheJoinGoesOnWithTheMissingDevicesNotice) {
   ASSERT_TRUE(untilJoined());
   EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);
   EXPECT_EQ(service_->isMicrophoneAvailable(), row.microphone);
-  if (row.dialog != nullptr) {
-    EXPECT_TRUE(dialogTitled(row.dialog));
+  for (const char* dialog : {row.dialog, row.alsoDialog}) {
+    if (dialog != nullptr) {
+      EXPECT_TRUE(dialogTitled(dialog)) << dialog;
+    }
   }
   for (const char* other : {"NO_MICROPHONE_TIPS", "NO_SPEAKER_TIPS", "NO_CAMERA_TIPS"}) {
     if (row.dialog != nullptr && std::string(other) == row.dialog) continue;
+    if (row.alsoDialog != nullptr && std::string(other) == row.alsoDialog) continue;
     for (const auto& call : services_->calls()) EXPECT_NE(call.args.value("title", ""), other);
   }
   const size_t errors = delegate_->errors.CountIf([&](const qmconferencetest::JoinDelegate::Error& e) {
@@ -385,8 +392,114 @@ INSTANTIATE_TEST_SUITE_P(
         MissingDevice{"NoCamera", true, false, true, "NO_CAMERA_TIPS", "No Camera Device"},
         MissingDevice{"NoSpeaker", true, true, false, "NO_SPEAKER_TIPS", "No Speaker Device"},
         MissingDevice{"OnlyTheSpeakersMonitor", false, true, true, "NO_MICROPHONE_TIPS", nullptr,
-                      true}),
+                      true},
+        // No sound server: nothing to record from nor to play on.
+        MissingDevice{"NoSoundServer", false, true, false, "NO_SPEAKER_TIPS", "No Speaker Device",
+                      false, "NO_MICROPHONE_TIPS"}),
     [](const ::testing::TestParamInfo<MissingDevice>& p) { return p.param.name; });
+
+// A microphone or a camera plugged in during a meeting that began without
+// one is taken at once: the meeting's media is made again with it, and the
+// own controls say it is there; unplugged, they say at once that it is
+// gone, with no member's news to make them look.
+struct PluggedDevice {
+  const char* name;
+  bool microphone;  // else the camera
+};
+
+class PluggedMidMeeting : public Join, public ::testing::WithParamInterface<PluggedDevice> {
+ protected:
+  // The computer's devices: all but the row's kind, or all.
+  void list(bool withIt) {
+    const bool mic = withIt || !GetParam().microphone;
+    const bool camera = withIt || GetParam().microphone;
+    corvid::fake::Options o = corvid::fake::GetOptions();
+    o.devices.cameras.clear();
+    o.devices.microphones.clear();
+    o.devices.defaultMicrophone = {};
+    if (camera) o.devices.cameras = {{"Test camera", "cam-1"}};
+    if (mic) {
+      o.devices.microphones = {{"Test microphone", "mic-1"}};
+      o.devices.defaultMicrophone = o.devices.microphones[0];
+    }
+    o.devices.speakers = {{"Test speaker", "spk-1"}};
+    o.devices.defaultSpeaker = o.devices.speakers[0];
+    // As the real library: no track of a device that is not there.
+    o.audioTrackFails = !mic;
+    o.failingCameras.clear();
+    if (!camera) o.failingCameras = {"*"};
+    corvid::fake::SetOptions(o);
+    QMDeviceManager& devices = QMDeviceManager::sharedInstance();
+    ASSERT_TRUE(runUntil([&] {
+      devices.updateAllDeviceName();
+      return devices.audioInputDevice().empty() != mic && devices.videoDevice().empty() != camera;
+    }));
+  }
+  ~PluggedMidMeeting() override {
+    corvid::fake::SetOptions(corvid::fake::Options());
+    QMDeviceManager::sharedInstance().updateAllDeviceName();
+  }
+  bool present(const QMLocalMedia& m) const {
+    return GetParam().microphone ? m.microphonePresent : m.cameraPresent;
+  }
+  bool on(const QMLocalMedia& m) const {
+    return GetParam().microphone ? m.microphoneOn : m.cameraOn;
+  }
+  bool sends(const QMConferenceService::Feed& f) const {
+    return GetParam().microphone ? f->audioEnabled() : f->videoEnabled();
+  }
+};
+
+TEST_P(PluggedMidMeeting, IsTakenAtOnceAndUnpluggedIsGoneAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(list(false));
+  start(false);
+  ASSERT_TRUE(untilJoined());
+  ASSERT_NE(service_->publisher(), nullptr);
+  EXPECT_FALSE(present(service_->localMedia()));
+  EXPECT_FALSE(sends(service_->publisher()));
+  std::vector<QMLocalMedia> heard;
+  const QMConferenceManagerProtocol* own = service_.get();
+  qmnotify::observe<qmnotify::QMLocalMediaChange>(
+      &heard, [&heard, own](const qmnotify::LocalMediaPayload& p, const void* from) {
+        if (from == own) heard.push_back(p.value);
+      });
+
+  ASSERT_NO_FATAL_FAILURE(list(true));
+  ASSERT_TRUE(runUntil([&] { return dataSource_->count("enterRoomSuccess") == 2; }));
+  ASSERT_TRUE(runUntil([&] {
+    const auto self = service_->publisher();
+    return self != nullptr && sends(self) && on(service_->localMedia());
+  }));
+  EXPECT_TRUE(present(service_->localMedia()));
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), service_->localMedia());
+  EXPECT_EQ(dataSource_->leaveReasons.Count(), 0u);
+
+  // Unplugged: the controls' value changes on the device's news alone.
+  heard.clear();
+  size_t memberNews = 0;
+  foundation::NotificationCenter::defaultCenter().addObserver(
+      &memberNews, qmnotify::kAudioVideoChangeNotification,
+      [&memberNews](const foundation::Notification&) { ++memberNews; });
+  ASSERT_NO_FATAL_FAILURE(list(false));
+  ASSERT_TRUE(runUntil([&] { return !heard.empty() && !present(heard.back()); }));
+  EXPECT_FALSE(on(heard.back()));
+  EXPECT_EQ(heard.back(), service_->localMedia());
+  EXPECT_EQ(memberNews, 0u);
+  // The meeting goes on as it is: no rejoin for a device that went.
+  loop_.advance(seconds(5));
+  loop_.runUntilIdle();
+  EXPECT_EQ(dataSource_->count("enterRoomSuccess"), 2u);
+  foundation::NotificationCenter::defaultCenter().removeObserver(&heard);
+  foundation::NotificationCenter::defaultCenter().removeObserver(&memberNews);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PluggedMidMeeting,
+                         ::testing::Values(PluggedDevice{"Microphone", true},
+                                           PluggedDevice{"Camera", false}),
+                         [](const ::testing::TestParamInfo<PluggedDevice>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // The publisher's watchdog on what the media library reports, through the
 // whole chain: packets that move and a level above 1 raise nothing however

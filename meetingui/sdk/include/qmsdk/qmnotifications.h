@@ -204,6 +204,7 @@ struct ConferenceAudioVideoPayload;
 struct ConferenceLayoutPayload;
 struct ConferenceSummaryPayload;
 struct MultiProjectorStatePayload;
+struct LocalMediaPayload;
 
 // ---- The catalogue's rows as tag types, and the rows as data.
 

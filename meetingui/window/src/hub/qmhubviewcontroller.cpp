@@ -201,6 +201,14 @@ void QMHubViewController::startObserverValue() {
         QMQueueOnMain(lifetime_, [this, value] { masterChanged(value); });
       });
   if (conferenceManager_ == nullptr) return;
+  // The own microphone and camera, also when only a device came or went.
+  qmnotify::observe<qmnotify::QMLocalMediaChange>(
+      this, [this, sender](const qmnotify::LocalMediaPayload& p, const void* from) {
+        if (from != sender) return;
+        QMQueueOnMain(lifetime_, [this, media = p.value] {
+          if (hudView_ != nullptr) hudView_->showLocalMedia(media, conferenceManager_->isVideoMeeting());
+        });
+      });
   // A value's notification carries it whole: the look follows the fields it
   // shows, each when it changed.
   qmnotify::observe<qmnotify::QMConferenceAudioVideoChange>(

@@ -91,6 +91,16 @@ void QMMeetingBigView::observe() {
       if (weak) weak->CellMode();
     });
   });
+  // The own name marks the own microphone, which a device alone may change.
+  qmnotify::observe<qmnotify::QMLocalMediaChange>(
+      this, [life, weak](const qmnotify::LocalMediaPayload&, const void* from) {
+        QMOnMain(life, [weak, from] {
+          if (!weak || weak->client_ == nullptr || !weak->client_->isPublisher) return;
+          const auto manager = weak->client_->conferenceManager.lock();
+          const QMConferenceManagerProtocol* own = manager.get();
+          if (own == from) weak->setName(weak->client_->display());
+        });
+      });
 }
 
 void QMMeetingBigView::setupView() {

@@ -237,6 +237,18 @@ void QMMeetingSmallView::observe() {
   });
   qmnotify::observe<qmnotify::AudioVideoChangeNotification>(this, video);
   qmnotify::observe<qmnotify::ReceiveVideoChangeNotification>(this, video);
+  // The own tile's microphone follows the own media, which a device alone
+  // may change.
+  qmnotify::observe<qmnotify::QMLocalMediaChange>(
+      this, [life, weak](const qmnotify::LocalMediaPayload&, const void* from) {
+        QMOnMain(life, [weak, from] {
+          if (!weak || weak->client() == nullptr || !weak->client()->isPublisher) return;
+          const auto manager = weak->conferenceManager();
+          const QMConferenceManagerProtocol* own = manager.get();
+          if (own != from) return;
+          weak->changeBackView();
+        });
+      });
 }
 
 uikit::Rect QMMeetingSmallView::layoutVideoRenderView(uikit::Size videoSize) {
