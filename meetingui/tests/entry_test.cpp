@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "rtcbackends/backend_choice.h"
+
 namespace {
 
 using nlohmann::json;
@@ -118,7 +120,8 @@ TEST(EntryInput, MissingOrMistypedCredentialsGetTheirErrorAndOpenNothing) {
 }
 
 // A host that chose no media backend gets the program's real one; a choice
-// it made stays.
+// it made stays. The choice stays in the process: the host's environment is
+// never written.
 TEST(EntryMedia, TheEntryChoosesWebrtcbinOnlyWhenTheProcessChoseNoBackend) {
   const char* before = getenv("NIMBO_RTC_BACKEND");
   const std::string kept = before != nullptr ? before : "";
@@ -130,10 +133,16 @@ TEST(EntryMedia, TheEntryChoosesWebrtcbinOnlyWhenTheProcessChoseNoBackend) {
       setenv("NIMBO_RTC_BACKEND", chosen, 1);
     }
     QMUISDKMeetingMainWindow entry(nullptr, nullptr, std::make_shared<Host>());
-    ASSERT_NE(getenv("NIMBO_RTC_BACKEND"), nullptr);
-    EXPECT_STREQ(getenv("NIMBO_RTC_BACKEND"), *chosen == '\0' ? "gst" : chosen);
+    // Asked again with another fallback, the process keeps what it chose.
+    EXPECT_STREQ(corvid::ChooseBackend("none"), *chosen == '\0' ? "gst" : chosen);
+    if (*chosen == '\0') {
+      EXPECT_EQ(getenv("NIMBO_RTC_BACKEND"), nullptr);
+    } else {
+      EXPECT_STREQ(getenv("NIMBO_RTC_BACKEND"), chosen);
+    }
   }
   setenv("NIMBO_RTC_BACKEND", kept.c_str(), 1);
 }
 
 }  // namespace
+

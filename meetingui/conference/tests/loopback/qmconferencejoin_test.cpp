@@ -323,7 +323,7 @@ class JoinWithout : public Join, public ::testing::WithParamInterface<MissingDev
       o.devices.defaultMicrophone = o.devices.microphones[0];
     } else if (row.monitor) {
       // As the real library lists it: no default microphone.
-      o.devices.microphones = {{"Monitor of Test speaker", "spk-1.monitor"}};
+      o.devices.microphones = {{"Monitor of Test speaker", "spk-1.monitor", true}};
     }
     if (row.speaker) {
       o.devices.speakers = {{"Test speaker", "spk-1"}};
