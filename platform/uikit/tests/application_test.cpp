@@ -64,13 +64,19 @@ TEST(Application, TerminatesWhenTheDelegateSaysNowNotWhenItCancels) {
                                                 "will terminate"}));
 }
 
+// The end comes after the code that closed the window returned: what the
+// delegate's teardown frees is still there for that code.
 TEST(Application, ClosingTheLastWindowInTheEventLoopAsksToTerminate) {
   Recording d;
   WithDelegate with(&d);
   Window w;
   w.setQuitsOnClose(true);
   w.makeKeyAndOrderFront();
-  QTimer::singleShot(0, &w, [&] { w.close(); });
+  std::vector<std::string> atTheClose;
+  QTimer::singleShot(0, &w, [&] {
+    w.close();
+    atTheClose = d.calls;
+  });
   // A bound on the real wait, should the loop never end.
   QTimer guard;
   guard.setSingleShot(true);
@@ -81,6 +87,9 @@ TEST(Application, ClosingTheLastWindowInTheEventLoopAsksToTerminate) {
   for (const std::string& c : d.calls)
     if (c.find("terminate") != std::string::npos) ending.push_back(c);
   EXPECT_EQ(ending, (std::vector<std::string>{"should terminate", "will terminate"}));
+  EXPECT_TRUE(std::none_of(atTheClose.begin(), atTheClose.end(), [](const std::string& c) {
+    return c.find("terminate") != std::string::npos;
+  })) << "the delegate was asked inside the close";
 }
 
 // Only a window that quits on close ends the program: a bar or a dialog
