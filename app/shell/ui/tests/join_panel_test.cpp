@@ -330,7 +330,8 @@ TEST_F(JoinPanel, AnInvitationAnsweredAnywhereAsksForThePasswordOnASheet) {
               c.where == Where::kJoinPage ? static_cast<uikit::ViewController*>(vc) : master);
     EXPECT_TRUE(TheLoginWindow()->isVisible());
     EXPECT_TRUE(master->isInMeetingLabel->isHidden()) << master->isInMeetingLabel->stringValue();
-    uikittest::saveScreenshot(sheet->view()->window(), uikittest::screenshotName("invitation password sheet"));
+    uikittest::saveScreenshot(sheet->view()->window(),
+                              uikittest::screenshotName(std::string("invitation password sheet ") + c.name));
 
     // A wrong password: the sheet's error state; the right one goes out.
     uikittest::typeText(sheet->inputPasswordTextField, "1111");
