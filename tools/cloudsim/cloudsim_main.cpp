@@ -306,12 +306,22 @@ int main(int argc, char** argv) {
                    [watched, protocol](const cloudsim::RecordedRequest&) {
                      std::shared_ptr<cloudsim::MediaPeer> peer = watched.lock();
                      if (peer == nullptr) return cloudsim::Response::Text(503, "no media peer\n");
+                     // stream<n>_frames=, _width=, _height=: the n-th video stream's, from 1.
+                     std::string streams;
+                     const std::vector<cloudsim::MediaPeerStream> each = peer->VideoStreams();
+                     for (size_t i = 0; i < each.size(); ++i) {
+                       const std::string n = "stream" + std::to_string(i + 1);
+                       streams += n + "_frames=" + std::to_string(each[i].frames) + "\n" + n +
+                                  "_width=" + std::to_string(each[i].width) + "\n" + n +
+                                  "_height=" + std::to_string(each[i].height) + "\n";
+                     }
                      return cloudsim::Response::Text(
                          200, "frames=" + std::to_string(peer->Frames()) + "\naudio_packets=" +
                                   std::to_string(peer->AudioPackets()) + "\ninvites=" +
                                   std::to_string(protocol->Requests("invite").size()) + "\nmodifies=" +
                                   std::to_string(protocol->Requests("modify").size()) + "\nkeepalives=" +
-                                  std::to_string(Keepalives(*protocol)) + "\n");
+                                  std::to_string(Keepalives(*protocol)) + "\nvideo_streams=" +
+                                  std::to_string(each.size()) + "\n" + streams);
                    });
       cloudsim::AddDemoMeetingMediaRoutes(server, *protocol);
       server.Route("POST", "/control/cloud-meeting/hold-next-invite",

@@ -571,11 +571,15 @@ std::string FramesLine() {
   return line;
 }
 
-std::string ButtonsLine() {
+// The meeting's tool bar, while there is one.
+QMMeetingHUDView* Hud() {
   QMMeetingLayoutViewController* layout = Layout();
-  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
-                              ? layout->hubViewController()->hudView()
-                              : nullptr;
+  return layout != nullptr && layout->hubViewController() != nullptr ? layout->hubViewController()->hudView()
+                                                                      : nullptr;
+}
+
+std::string ButtonsLine() {
+  QMMeetingHUDView* hud = Hud();
   if (hud == nullptr) return "no buttons";
   return "camera button \"" + hud->closeVideoButtonLabel->titleText() + "\" microphone button \"" +
          hud->muteButtonLabel->titleText() + "\"";
@@ -809,10 +813,7 @@ void StepClose() {
 }
 
 void StepPress(bool camera) {
-  QMMeetingLayoutViewController* layout = Layout();
-  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
-                              ? layout->hubViewController()->hudView()
-                              : nullptr;
+  QMMeetingHUDView* hud = Hud();
   if (hud == nullptr) {
     StepFailed("press: no tool bar");
     return;
@@ -826,6 +827,106 @@ void StepPress(bool camera) {
             [what] { StepFailed(what + ": the button's label stayed; " + ButtonsLine()); });
 }
 
+// The share bar's stop button, when the bar is on screen.
+QAbstractButton* ShareBar() { return qobject_cast<QAbstractButton*>(Shown("shareBarStopButton")); }
+
+// What a person sees of the share: the bar, the tool bar's share label and
+// the meeting window.
+std::string ShareLine() {
+  QMMeetingHUDView* hud = Hud();
+  QWidget* window = TheSteps().entry ? TheSteps().entry->getMeetingMainWindow() : nullptr;
+  const char* state = window == nullptr || !window->isVisible() ? "hidden"
+                      : window->isMinimized()                    ? "minimized"
+                                                                 : "shown";
+  return std::string("bar ") + (ShareBar() != nullptr ? "shown" : "gone") + ", share button \"" +
+         (hud != nullptr ? hud->deskShareButtonLabel->titleText() : std::string()) + "\", meeting window " +
+         state;
+}
+
+// "share": the tool bar's share button starts the screen share; "share
+// stop-bar" ends it with the bar's button, "share stop-toolbar" with the
+// tool bar's. Done once the bar and the label say so.
+void StepShare(const std::string& how) {
+  QMMeetingHUDView* hud = Hud();
+  if (hud == nullptr) {
+    StepFailed("share: no tool bar");
+    return;
+  }
+  const bool start = how.empty();
+  // The tool bar's stop relabels at once, the rest a turn later.
+  const std::string before = hud->deskShareButtonLabel->titleText();
+  if (start) {
+    hud->deskShareButton->click();
+  } else if (how == "stop-bar") {
+    QAbstractButton* bar = ShareBar();
+    if (bar == nullptr) {
+      StepFailed("share: no bar to stop from");
+      return;
+    }
+    bar->click();
+  } else if (how == "stop-toolbar") {
+    hud->deskShareButton->click();
+  } else {
+    StepFailed("share: no way " + how);
+    return;
+  }
+  WaitUntil(
+      [start, before] {
+        QMMeetingHUDView* h = Hud();
+        return h != nullptr && (ShareBar() != nullptr) == start && h->deskShareButtonLabel->titleText() != before;
+      },
+      kStepTicks, [] { StepDone("share: " + ShareLine()); },
+      [] { StepFailed("share: " + ShareLine()); });
+}
+
+// "answer": from the main panel (the join page closed, as a person who
+// stayed there), the invitation on screen is accepted, a wrong password is
+// refused on the sheet that follows and the right one joins.
+void StepAnswer() {
+  JoinMeetingViewController* panel = JoinMeetingViewController::shareInstance();
+  MeetingCalledViewController* called = MeetingCalledViewController::shareInstance();
+  if (panel->isViewLoaded() && panel->view()->hasSuperview()) panel->backButtonClicked();
+  const std::string password = Env("NIMBO_TEST_MEETING_PASSWORD");
+  WaitUntil(
+      [called] { return called->isInviting(); }, kStepTicks,
+      [panel, called, password] {
+        std::shared_ptr<QMUISDKMeetingMainWindow> before = panel->qenMeetingWindow();
+        called->acceptButton->click();
+        WaitUntil(
+            [panel] { return panel->isPasswordInputViewShow(); }, kStepTicks,
+            [panel, before, password] {
+              InputPasswordViewController* sheet = panel->passwordSheet;
+              const std::string on =
+                  sheet->presentingViewController() == MasterViewController::shareInstance() ? "the main panel"
+                                                                                              : "the join page";
+              TypeInto(sheet->inputPasswordTextField, "0" + password);
+              sheet->confirmButton->click();
+              WaitUntil(
+                  [sheet] { return !sheet->passwordErrorLabel->isHidden(); }, kStepTicks,
+                  [panel, sheet, before, password, on] {
+                    sheet->deletePasswordButton->click();
+                    TypeInto(sheet->inputPasswordTextField, password);
+                    sheet->confirmButton->click();
+                    WaitUntil(
+                        [panel, before] {
+                          auto e = panel->qenMeetingWindow();
+                          return e && e != before && NimboQenModel::getIsInMeeting();
+                        },
+                        kStepTicks,
+                        [panel, on] {
+                          TheSteps().entry = panel->qenMeetingWindow();
+                          StepDone("answer: the password sheet on " + on +
+                                   " refused a wrong password; in the meeting; " + ButtonsLine());
+                        },
+                        [] { StepFailed("answer: the meeting was not joined"); });
+                  },
+                  [] { StepFailed("answer: a wrong password showed no error"); });
+            },
+            [] { StepFailed("answer: no password sheet"); });
+      },
+      [] { StepFailed("answer: no invitation"); });
+}
+
 // The settings window from the tool bar's settings menu, as a person opens
 // it; or closes it.
 void StepSettings(bool open) {
@@ -837,10 +938,7 @@ void StepSettings(bool open) {
               [] { StepFailed("settings: the window stayed"); });
     return;
   }
-  QMMeetingLayoutViewController* layout = Layout();
-  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
-                              ? layout->hubViewController()->hudView()
-                              : nullptr;
+  QMMeetingHUDView* hud = Hud();
   if (hud == nullptr) {
     StepFailed("settings: no tool bar");
     return;
@@ -858,10 +956,7 @@ void StepSettings(bool open) {
 
 // The speaker button of the tool bar, as a person presses it.
 void StepSpeaker() {
-  QMMeetingLayoutViewController* layout = Layout();
-  QMMeetingHUDView* hud = layout != nullptr && layout->hubViewController() != nullptr
-                              ? layout->hubViewController()->hudView()
-                              : nullptr;
+  QMMeetingHUDView* hud = Hud();
   if (hud == nullptr || hud->speakerButton == nullptr) {
     StepFailed("speaker: no tool bar");
     return;
@@ -1040,6 +1135,12 @@ void RunStep(const std::string& line) {
     StepSettings(what != "close");
   } else if (command == "speaker") {
     StepSpeaker();
+  } else if (command == "share") {
+    std::string how;
+    in >> how;
+    StepShare(how);
+  } else if (command == "answer") {
+    StepAnswer();
   } else if (command == "heard") {
     std::string how;
     in >> how;

@@ -48,6 +48,7 @@ void QMShareNotifyDialogView::setupView() {
   stopShareButton_->setBorderColor(hex("#F04631", 0.6), hex("#F04631", 0.6), hex("#FFFFFF", 1),
                                    QMFontUtils::fontWithName("PingFangSC-Medium", 12), 13,
                                    QMViewsText("STOP_SHARE"));
+  stopShareButton_->setObjectName("shareBarStopButton");
   QObject::connect(stopShareButton_, &QPushButton::clicked, this, [this] { stopButtonPressed(); });
   layoutSubviews();
   startTimer();

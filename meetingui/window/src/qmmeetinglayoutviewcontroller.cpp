@@ -1016,18 +1016,29 @@ void QMMeetingLayoutViewController::leaveRoomWithReason(int64_t reason) {
 
 void QMMeetingLayoutViewController::showLeaveDialog(int64_t reason) {
   const QMLeaveReasonRow* row = leaveReasonRow(reason);
+  // The dialog outlives this controller (an internal user's window closes
+  // by itself 30 s after the leave): its answer keeps what it reports with.
+  const bool internal = isInternal();
+  std::shared_ptr<QMSDKMeetingEventDelegate> delegate = leaveDelegate_;
+  const QMLifetimeHandle life = lifetime_;
   conferenceManager_->services().showToastDialogWithTitle(
       row ? QMViewsText(row->titleKey) : std::string(), std::nullopt,
       QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_KNOW"), std::nullopt, std::nullopt, std::nullopt,
       std::nullopt, std::nullopt, false,
-      lifetime_.guard([this, reason] { acknowledgeLeave(reason); }), {}, {});
+      [reason, internal, delegate, life] {
+        acknowledgeLeave(reason, internal, life.alive(), delegate);
+      },
+      {}, {});
 }
 
-void QMMeetingLayoutViewController::acknowledgeLeave(int64_t reason) {
+void QMMeetingLayoutViewController::acknowledgeLeave(
+    int64_t reason, bool internal, bool windowOpen,
+    const std::shared_ptr<QMSDKMeetingEventDelegate>& delegate) {
   if (reason == 8 || reason == 9) openSetting(reason);
-  if (isInternal()) QMHostUtils::closeApp();
+  // A window closed already is not asked again: the close notice would end
+  // whatever the host opened since.
+  if (internal && windowOpen) QMHostUtils::closeApp();
   const QMLeaveReasonRow* row = leaveReasonRow(reason);
-  std::shared_ptr<QMSDKMeetingEventDelegate> delegate = leaveDelegate_;
   if (row == nullptr || row->report == QMLeaveReasonRow::kNone || !delegate) return;
   std::optional<std::string> text;
   if (row->text != nullptr) text = std::string(row->text);

@@ -925,6 +925,48 @@ TEST_F(MeetingWindowTest, TheAlonePromptsCallLinkAsksInBothLanguagesAndCallsOnly
   QMBundleBridge::setLanguage(std::nullopt);
 }
 
+// An internal user's leave dialog stays after its window closed by itself
+// 30 s later: an answer before or after that close reports once, as one
+// within the 30 s does.
+TEST_F(MeetingWindowTest, AnInternalUsersLeaveDialogReportsOnceWhenItIsAnsweredLate) {
+  using namespace std::chrono_literals;
+  const struct {
+    int64_t reason;
+    const char* report;  // null: nothing
+  } reasons[] = {
+      {0, "finish 1 <none>"},
+      {1, "finish 3 Other client join the meeting with same userId"},
+      {9, "error 2 Camera Device Permission Not Grant"},
+      {2, nullptr},
+  };
+  for (const auto& r : reasons) {
+    for (std::chrono::seconds answeredAt : {20s, 45s}) {
+      SCOPED_TRACE(std::to_string(r.reason) + " answered at " + std::to_string(answeredAt.count()));
+      host_->reports.Clear();
+      services_->clear();
+      make({{"isQenInternal", true}});
+      window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+      layout_->leaveRoomWithReason(r.reason);
+      loop_.runUntilIdle();
+      ASSERT_EQ(1u, services_->dialogCount());
+      loop_.advance(answeredAt);
+      loop_.runUntilIdle();
+      EXPECT_EQ(answeredAt > 30s, window_->isClosed());
+      ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
+      EXPECT_TRUE(until([&] { return window_->isClosed(); }));
+      // Past the 30 s close, whichever came first.
+      loop_.advance(31s);
+      loop_.runUntilIdle();
+      const std::vector<std::string> heard = host_->reports.Snapshot();
+      if (r.report == nullptr) {
+        EXPECT_TRUE(heard.empty());
+      } else {
+        EXPECT_EQ(std::vector<std::string>{r.report}, heard);
+      }
+    }
+  }
+}
+
 TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullOffersAPhoneCall) {
   using namespace std::chrono_literals;
   // A removed internal user's window closes 30 s later, unanswered.

@@ -145,7 +145,12 @@ Application::Application(int& argc, char** argv) {
   gShared = this;
   driver_ = std::make_unique<Driver>();
   QApplication::setQuitOnLastWindowClosed(false);
-  QObject::connect(qApp, &QApplication::lastWindowClosed, driver_.get(), [this] { terminate(); });
+  // Asked from the loop, not inside the close: the delegate's teardown must
+  // not run under the code that closed the window, which still uses what
+  // the teardown frees.
+  QObject::connect(
+      qApp, &QApplication::lastWindowClosed, driver_.get(), [this] { terminate(); },
+      Qt::QueuedConnection);
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, driver_.get(), [this] { ending_ = false; });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, driver_.get(),
                    [this](Qt::ApplicationState s) { stateChanged(s == Qt::ApplicationActive); });

@@ -225,6 +225,7 @@ Window::Window(Size contentSize) : QWidget(nullptr, Qt::Window) {
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
   resize(contentSize.width, contentSize.height);
+  setQuitsOnClose(false);
   applyFlags();
   setBackgroundColor(Color::white());
   applicationFilter<BackgroundDrag>();

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QTimer>
+#include <algorithm>
 #include <thread>
 
 #include "foundation/log.h"
@@ -63,12 +64,19 @@ TEST(Application, TerminatesWhenTheDelegateSaysNowNotWhenItCancels) {
                                                 "will terminate"}));
 }
 
+// The end comes after the code that closed the window returned: what the
+// delegate's teardown frees is still there for that code.
 TEST(Application, ClosingTheLastWindowInTheEventLoopAsksToTerminate) {
   Recording d;
   WithDelegate with(&d);
   Window w;
+  w.setQuitsOnClose(true);
   w.makeKeyAndOrderFront();
-  QTimer::singleShot(0, &w, [&] { w.close(); });
+  std::vector<std::string> atTheClose;
+  QTimer::singleShot(0, &w, [&] {
+    w.close();
+    atTheClose = d.calls;
+  });
   // A bound on the real wait, should the loop never end.
   QTimer guard;
   guard.setSingleShot(true);
@@ -79,6 +87,41 @@ TEST(Application, ClosingTheLastWindowInTheEventLoopAsksToTerminate) {
   for (const std::string& c : d.calls)
     if (c.find("terminate") != std::string::npos) ending.push_back(c);
   EXPECT_EQ(ending, (std::vector<std::string>{"should terminate", "will terminate"}));
+  EXPECT_TRUE(std::none_of(atTheClose.begin(), atTheClose.end(), [](const std::string& c) {
+    return c.find("terminate") != std::string::npos;
+  })) << "the delegate was asked inside the close";
+}
+
+// Only a window that quits on close ends the program: a bar or a dialog
+// closed as the last window shown, the main window hidden meanwhile, asks
+// nothing and the loop goes on.
+TEST(Application, ClosingAWindowThatDoesNotQuitLeavesTheLoopRunning) {
+  for (bool mainHidden : {false, true}) {
+    SCOPED_TRACE(mainHidden ? "the main window hidden" : "no main window");
+    Recording d;
+    WithDelegate with(&d);
+    Window main;
+    main.setQuitsOnClose(true);
+    if (mainHidden) {
+      main.makeKeyAndOrderFront();
+      main.orderOut();
+    }
+    Window bar;
+    EXPECT_FALSE(bar.quitsOnClose());
+    bar.makeKeyAndOrderFront();
+    QTimer::singleShot(0, &bar, [&] { bar.close(); });
+    // Runs after the close, unless the close ended the loop.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(7); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 7);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_TRUE(std::none_of(d.calls.begin(), d.calls.end(), [](const std::string& c) {
+      return c.find("terminate") != std::string::npos;
+    })) << d.calls.size() << " calls";
+  }
 }
 
 // A second stop while the loop ends (the other stop signal, the last window

@@ -85,6 +85,7 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
   bool answer_out = false;
   std::vector<std::pair<guint, std::string>> held;  // our candidates before the answer went out
   uint64_t frames = 0;
+  std::vector<MediaPeerStream> streams;  // each video stream decoded, in order
   uint64_t audio_packets = 0;
   GstSample* last = nullptr;
   int builds = 0;
@@ -125,6 +126,20 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
   static std::shared_ptr<Impl> Lock(gpointer data) {
     std::lock_guard<std::mutex> g(Handover());
     return static_cast<Ref*>(data)->lock();
+  }
+  // A video sink's: the peer and which stream it counts.
+  struct StreamRef {
+    Ref self;
+    size_t stream;
+  };
+  static StreamRef* NewStreamRef(Ref self, size_t stream) {
+    std::lock_guard<std::mutex> g(Handover());
+    return new StreamRef{std::move(self), stream};
+  }
+  static std::shared_ptr<Impl> LockStream(gpointer data, size_t* stream) {
+    std::lock_guard<std::mutex> g(Handover());
+    *stream = static_cast<StreamRef*>(data)->stream;
+    return static_cast<StreamRef*>(data)->self.lock();
   }
 
   void Teardown() {
@@ -470,13 +485,29 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
       GstCaps* rgb = gst_caps_from_string("video/x-raw,format=RGB");
       g_object_set(sink, "caps", rgb, nullptr);
       gst_caps_unref(rgb);
+      size_t stream = 0;
+      {
+        std::lock_guard<std::mutex> g(self->mu);
+        stream = self->streams.size();
+        self->streams.emplace_back();
+      }
       GstAppSinkCallbacks callbacks{};
       callbacks.new_sample = [](GstAppSink* s, gpointer d) {
         GstSample* sample = gst_app_sink_pull_sample(s);
-        auto impl = Lock(d);
+        size_t index = 0;
+        auto impl = LockStream(d, &index);
+        GstVideoInfo info;
+        GstCaps* format = sample != nullptr ? gst_sample_get_caps(sample) : nullptr;
+        const bool sized = format != nullptr && gst_video_info_from_caps(&info, format);
         if (impl != nullptr && sample != nullptr) {
           impl->Note([&] {
             ++impl->frames;
+            MediaPeerStream& counted = impl->streams[index];
+            ++counted.frames;
+            if (sized) {
+              counted.width = GST_VIDEO_INFO_WIDTH(&info);
+              counted.height = GST_VIDEO_INFO_HEIGHT(&info);
+            }
             if (impl->last != nullptr) gst_sample_unref(impl->last);
             impl->last = gst_sample_ref(sample);
           });
@@ -484,8 +515,8 @@ struct MediaPeer::Impl : std::enable_shared_from_this<MediaPeer::Impl> {
         if (sample != nullptr) gst_sample_unref(sample);
         return GST_FLOW_OK;
       };
-      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, NewRef(self),
-                                 [](gpointer d) { delete static_cast<Ref*>(d); });
+      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, NewStreamRef(self, stream),
+                                 [](gpointer d) { delete static_cast<StreamRef*>(d); });
       gst_bin_add_many(GST_BIN(p), queue, convert, sink, nullptr);
       gst_element_link_many(queue, convert, sink, nullptr);
       gst_element_sync_state_with_parent(convert);
@@ -532,6 +563,11 @@ MediaPeer::~MediaPeer() {
 uint64_t MediaPeer::Frames() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->frames;
+}
+
+std::vector<MediaPeerStream> MediaPeer::VideoStreams() const {
+  std::lock_guard<std::mutex> g(impl_->mu);
+  return impl_->streams;
 }
 
 bool MediaPeer::WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) const {

@@ -308,12 +308,23 @@ void JoinMeetingViewController::joinQenMeetingResult(bool success, uint64_t code
     joinMeeting(*data);
     return;
   }
-  if (view()->hasSuperview()) {
+  // A join that asks for its password, and the answers to the password
+  // given, go through the sheet wherever the join started: the join page,
+  // the main panel or an invitation.
+  if (view()->hasSuperview() || isPasswordInputViewShow_ || code == kNeedPassword) {
     joinMeetingFailed(code);
     isJoiningMeeting_ = false;
     return;
   }
   MasterViewController::shareInstance()->showErrorLabelWithString(MeetingErrorText(code));
+}
+
+void JoinMeetingViewController::showJoinError(const std::string& text) {
+  if (view()->hasSuperview()) {
+    showMeetingErrorLabelWithString(text);
+  } else {
+    MasterViewController::shareInstance()->showErrorLabelWithString(text);
+  }
 }
 
 void JoinMeetingViewController::joinMeetingFailed(uint64_t code) {
@@ -330,16 +341,16 @@ void JoinMeetingViewController::joinMeetingFailed(uint64_t code) {
       return;
     case kTooManyTries:
       dismissPasswordSheet();
-      showMeetingErrorLabelWithString(MeetingErrorText(code));
+      showJoinError(MeetingErrorText(code));
       return;
     default:
-      showMeetingErrorLabelWithString(MeetingErrorText(code));
+      showJoinError(MeetingErrorText(code));
   }
 }
 
 void JoinMeetingViewController::dismissPasswordSheet() {
   if (!isPasswordInputViewShow_) return;
-  if (passwordSheet != nullptr) dismissViewController(passwordSheet);
+  if (passwordSheet != nullptr) passwordSheet->dismiss();
   isPasswordInputViewShow_ = false;
 }
 
@@ -347,7 +358,12 @@ void JoinMeetingViewController::showInputPasswordView() {
   if (isPasswordInputViewShow_) return;
   passwordSheet = InputPasswordViewController::shareInstance();
   passwordSheet->delegate = this;
-  if (presentAsSheet(passwordSheet)) isPasswordInputViewShow_ = true;
+  // On the join page when it is open, else on the main panel; its window
+  // comes to the front, over whatever window the join was answered from.
+  uikit::ViewController* presenter = this;
+  if (!view()->hasSuperview()) presenter = MasterViewController::shareInstance();
+  showMainPanelWindow();
+  if (presenter->presentAsSheet(passwordSheet)) isPasswordInputViewShow_ = true;
 }
 
 void JoinMeetingViewController::inputPasswordViewController(InputPasswordViewController* controller,

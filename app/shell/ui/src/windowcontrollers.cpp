@@ -21,6 +21,9 @@ void HideButtons(uikit::Window* window, std::initializer_list<uikit::TitleBarBut
 std::unique_ptr<uikit::Window> LoginWindowController::loadWindow() {
   auto window = MakeWindow(LoginViewController::shareInstance(), "Nimbo");
   window->setShowsMainMenu(true);
+  // The main window: closing it quits, as the window manager's close of a
+  // program's main window does; the program's other windows only close.
+  window->setQuitsOnClose(true);
   return window;
 }
 

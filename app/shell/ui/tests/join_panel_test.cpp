@@ -294,6 +294,77 @@ TEST_F(JoinPanel, AFailureWhileThePanelIsAwayShowsOnTheMainPanel) {
   EXPECT_FALSE(vc->isPasswordInputViewShow());
 }
 
+// An invitation answered wherever the person is reaches the password sheet
+// of a meeting that asks for one, over the main panel's window brought to
+// the front, and the sheet takes its answers as on the join page.
+TEST_F(JoinPanel, AnInvitationAnsweredAnywhereAsksForThePasswordOnASheet) {
+  enum class Where { kMainPanel, kJoinPage, kSettingsInFront };
+  const struct {
+    const char* name;
+    Where where;
+  } cases[] = {{"on the main panel", Where::kMainPanel},
+               {"on the join page", Where::kJoinPage},
+               {"with the settings window in front", Where::kSettingsInFront}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> g(sent_.mu);
+      sent_.joins.clear();
+    }
+    JoinMeetingViewController* vc = OpenPanel();
+    MasterViewController* master = MasterViewController::shareInstance();
+    if (c.where != Where::kJoinPage) vc->backButtonClicked();
+    if (c.where == Where::kSettingsInFront) OpenSettings(true);
+    MeetingCalledViewController* called = MeetingCalledViewController::shareInstance();
+    PostInvitation("0512901", "周会");
+    Idle();
+    ASSERT_TRUE(called->isInviting());
+    uikittest::click(called->acceptButton);
+    PostJoinResult(false, 30337);
+    Idle();
+    ASSERT_TRUE(vc->isPasswordInputViewShow());
+    InputPasswordViewController* sheet = vc->passwordSheet;
+    ASSERT_NE(sheet->view()->window(), nullptr);
+    EXPECT_TRUE(sheet->view()->window()->isVisible());
+    EXPECT_EQ(sheet->presentingViewController(),
+              c.where == Where::kJoinPage ? static_cast<uikit::ViewController*>(vc) : master);
+    EXPECT_TRUE(TheLoginWindow()->isVisible());
+    EXPECT_TRUE(master->isInMeetingLabel->isHidden()) << master->isInMeetingLabel->stringValue();
+    uikittest::saveScreenshot(sheet->view()->window(),
+                              uikittest::screenshotName(std::string("invitation password sheet ") + c.name));
+
+    // A wrong password: the sheet's error state; the right one goes out.
+    uikittest::typeText(sheet->inputPasswordTextField, "1111");
+    uikittest::click(sheet->confirmButton);
+    PostJoinResult(false, 30327);
+    Idle();
+    EXPECT_TRUE(vc->isPasswordInputViewShow());
+    EXPECT_FALSE(sheet->passwordErrorLabel->isHidden());
+    uikittest::click(sheet->deletePasswordButton);
+    uikittest::typeText(sheet->inputPasswordTextField, "2468");
+    uikittest::click(sheet->confirmButton);
+    EXPECT_EQ(Joins(), (std::vector<std::pair<std::string, std::string>>{
+                           {"0512901", ""}, {"0512901", "1111"}, {"0512901", "2468"}}));
+
+    // A meeting that is gone meanwhile closes the sheet and says so where
+    // the person is.
+    PostJoinResult(false, 30336);
+    Idle();
+    EXPECT_FALSE(vc->isPasswordInputViewShow());
+    EXPECT_EQ(sheet->presentingViewController(), nullptr);
+    const std::string gone = shellutil::ErrorPlistUtil::meetingErrorID(30336).value_or("加入会议失败");
+    if (c.where == Where::kJoinPage) {
+      EXPECT_EQ(vc->meetingErrorAlertLabel->stringValue(), gone);
+    } else {
+      EXPECT_FALSE(master->isInMeetingLabel->isHidden());
+      EXPECT_EQ(master->isInMeetingLabel->stringValue(), gone);
+    }
+    loop_.advance(std::chrono::seconds(2));
+    if (c.where == Where::kSettingsInFront) SettingWindowController::shareInstance()->window()->close();
+    if (c.where == Where::kJoinPage) vc->backButtonClicked();
+  }
+}
+
 TEST_F(JoinPanel, TheWillEndAlertCountsWholeMinutes) {
   JoinMeetingViewController* vc = OpenPanel();
   struct Case {

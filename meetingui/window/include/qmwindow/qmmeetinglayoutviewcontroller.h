@@ -130,7 +130,7 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   void showRatePage();
   // The rate address of this meeting; none when it must not be loaded.
   std::optional<std::string> rateUrl() const;
-  void openSetting(int64_t reason);
+  static void openSetting(int64_t reason);
   void closeApp();
 
   // Full screen.
@@ -221,7 +221,10 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   void fitFullScreen();
   void hostClicked(const std::string& actionId) const;
   void showLeaveDialog(int64_t reason);
-  void acknowledgeLeave(int64_t reason);
+  // The leave dialog's button, also after this controller is gone:
+  // windowOpen says whether its meeting window is still to be closed.
+  static void acknowledgeLeave(int64_t reason, bool internal, bool windowOpen,
+                               const std::shared_ptr<QMSDKMeetingEventDelegate>& delegate);
   void showRoomFullDialog();
   void netWorkUnAvaliable();
   bool isInternal() const;

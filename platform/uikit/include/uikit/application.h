@@ -68,7 +68,8 @@ class Application {
   // The launch step of run on its own (tests).
   void finishLaunching();
   // Asks the delegate; on kNow calls applicationWillTerminate and ends the
-  // loop. False when the delegate cancelled. Closing the last window asks too.
+  // loop. False when the delegate cancelled. Closing the last shown window
+  // that quits on close (Window::setQuitsOnClose) asks too.
   // Once the running loop is told to end, a further call asks nothing and
   // returns true.
   bool terminate();

@@ -102,6 +102,13 @@ class Window : public QWidget {
   void setShowsMainMenu(bool shows);
   bool showsMainMenu() const { return menuBar_ != nullptr; }
 
+  // A window that quits on close asks the application to terminate when it
+  // closes and no other such window is shown: the program's main window.
+  // Off by default, so closing a dialog, a bar or a meeting's window never
+  // ends the program.
+  void setQuitsOnClose(bool quits) { setAttribute(Qt::WA_QuitOnClose, quits); }
+  bool quitsOnClose() const { return testAttribute(Qt::WA_QuitOnClose); }
+
   // Called when the window is closed (by the user or by close()).
   void setWillCloseHandler(std::function<void()> handler) { willClose_ = std::move(handler); }
 

@@ -48,6 +48,13 @@ struct MediaPeerOptions {
 std::string MediaPeerVideoSource(int width, int height);
 std::string MediaPeerAudioSource();
 
+// One received video stream: its frames decoded and the size of the last.
+struct MediaPeerStream {
+  uint64_t frames = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // A decoded video frame: rows of packed RGB, 3 bytes a pixel, no padding.
 struct MediaPeerFrame {
   int width = 0;
@@ -65,6 +72,10 @@ class MediaPeer {
   // Video frames decoded since the start (over every rebuild).
   uint64_t Frames() const;
   bool WaitForFrames(uint64_t count, std::chrono::milliseconds timeout) const;
+  // Each video stream decoded so far (a camera's, a screen share's; a new
+  // one for each m-line a renegotiation brings), in the order they came; a
+  // stream that stopped keeps its count.
+  std::vector<MediaPeerStream> VideoStreams() const;
   // Audio RTP packets received since the start (over every rebuild).
   uint64_t AudioPackets() const;
   bool WaitForAudioPackets(uint64_t count, std::chrono::milliseconds timeout) const;

@@ -120,6 +120,8 @@ class JoinMeetingViewController : public NimboQenViewController,
  private:
   void showAlertWindow(const std::string& text);
   void dismissPasswordSheet();
+  // On the join page's error line while it is open, else on the main panel's.
+  void showJoinError(const std::string& text);
   void showMainPanelWindow();
   void resetNumberField();
 
