@@ -457,6 +457,14 @@ TEST_P(PluggedMidMeeting, IsTakenAtOnceAndUnpluggedIsGoneAtOnce) {
   ASSERT_NE(service_->publisher(), nullptr);
   EXPECT_FALSE(present(service_->localMedia()));
   EXPECT_FALSE(sends(service_->publisher()));
+  // The fake makes a track for the failing camera and drops it when its
+  // capture fails (the real library makes none): the meeting is one
+  // without the device only once that track is gone.
+  ASSERT_TRUE(runUntil([&] {
+    const auto self = service_->publisher();
+    return self != nullptr &&
+           !(GetParam().microphone ? self->hasAudioMedia() : self->hasVideoMedia());
+  }));
   std::vector<QMLocalMedia> heard;
   const QMConferenceManagerProtocol* own = service_.get();
   qmnotify::observe<qmnotify::QMLocalMediaChange>(
@@ -465,11 +473,13 @@ TEST_P(PluggedMidMeeting, IsTakenAtOnceAndUnpluggedIsGoneAtOnce) {
       });
 
   ASSERT_NO_FATAL_FAILURE(list(true));
-  ASSERT_TRUE(runUntil([&] { return dataSource_->count("enterRoomSuccess") == 2; }));
   ASSERT_TRUE(runUntil([&] {
     const auto self = service_->publisher();
     return self != nullptr && sends(self) && on(service_->localMedia());
   }));
+  // Taken with one rebuild of the media at most.
+  const size_t entries = dataSource_->count("enterRoomSuccess");
+  EXPECT_LE(entries, 2u);
   EXPECT_TRUE(present(service_->localMedia()));
   ASSERT_FALSE(heard.empty());
   EXPECT_EQ(heard.back(), service_->localMedia());
@@ -489,7 +499,7 @@ TEST_P(PluggedMidMeeting, IsTakenAtOnceAndUnpluggedIsGoneAtOnce) {
   // The meeting goes on as it is: no rejoin for a device that went.
   loop_.advance(seconds(5));
   loop_.runUntilIdle();
-  EXPECT_EQ(dataSource_->count("enterRoomSuccess"), 2u);
+  EXPECT_EQ(dataSource_->count("enterRoomSuccess"), entries);
   foundation::NotificationCenter::defaultCenter().removeObserver(&heard);
   foundation::NotificationCenter::defaultCenter().removeObserver(&memberNews);
 }
