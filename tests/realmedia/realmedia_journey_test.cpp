@@ -495,33 +495,6 @@ TEST_F(RealMediaMeetingJourney, AComputerWithoutAnyMicrophoneJoinsWithTheNoticeA
 // The tone cloudsim's media peer sends (audiotestsrc's sine).
 constexpr double kPeerToneHz = 440;
 
-// A tone in a recording: its level (dB of full scale) and its share of the
-// sound (its level less the whole's, dB; 0 when it is all there is), the
-// medians over blocks of 50 ms, so a tone that skips or drifts a little on
-// its way still reads whole.
-struct ToneHeard {
-  double dbfs = -120;
-  double share = -120;
-};
-ToneHeard ToneIn(const std::vector<int16_t>& pcm, int rate, double hz) {
-  const size_t block = static_cast<size_t>(rate / 20);
-  std::vector<double> levels;
-  std::vector<double> shares;
-  for (size_t at = 0; at + block <= pcm.size(); at += block) {
-    const std::vector<int16_t> part(pcm.begin() + at, pcm.begin() + at + block);
-    const double tone = nimbotest::ToneDbfs(part, rate, hz);
-    levels.push_back(tone);
-    shares.push_back(tone - nimbotest::Measure(part, rate).rmsDbfs);
-  }
-  ToneHeard heard;
-  if (levels.empty()) return heard;
-  std::sort(levels.begin(), levels.end());
-  std::sort(shares.begin(), shares.end());
-  heard.dbfs = levels[levels.size() / 2];
-  heard.share = shares[shares.size() / 2];
-  return heard;
-}
-
 // A computer without a microphone, without a camera or without both (the
 // sound server's devices alone) joins: the far side's ball is drawn in the
 // main view and its tone reaches the program's speaker, a speaker of the
@@ -540,8 +513,8 @@ class WithoutDevices : public RealMediaMeetingJourney,
                        public ::testing::WithParamInterface<Without> {
  protected:
   // The far side's tone at the louder of the two speakers' monitors.
-  ToneHeard ToneAtTheSpeakers() {
-    ToneHeard best;
+  nimbotest::ToneHeard ToneAtTheSpeakers() {
+    nimbotest::ToneHeard best;
     for (const char* speaker : {"SpeakerA", "SpeakerB"}) {
       std::vector<int16_t> pcm = pulse_->Record(std::string(speaker) + ".monitor", 600);
       // The recording's start may be the silence before the server's first
@@ -549,7 +522,7 @@ class WithoutDevices : public RealMediaMeetingJourney,
       const auto first =
           std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return std::abs(v) > 64; });
       pcm.erase(pcm.begin(), first);
-      const ToneHeard tone = ToneIn(pcm, 48000, kPeerToneHz);
+      const nimbotest::ToneHeard tone = nimbotest::ToneIn(pcm, 48000, kPeerToneHz);
       if (tone.dbfs > best.dbfs) best = tone;
     }
     return best;
@@ -569,7 +542,7 @@ TEST_P(WithoutDevices, TheFarSideIsSeenAndHeardAndOnlyWhatTheComputerHasIsSent) 
       kStepMs))
       << "the main view draws none of the peer's frames";
   // Its tone reaches the program's speaker.
-  ToneHeard tone;
+  nimbotest::ToneHeard tone;
   EXPECT_TRUE(
       nimbotest::Eventually([&] { return (tone = ToneAtTheSpeakers()).dbfs > -35; }, kStepMs))
       << "the peer's tone at the speakers: " << tone.dbfs << " dBFS";

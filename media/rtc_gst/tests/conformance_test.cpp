@@ -845,7 +845,6 @@ TEST_P(SpeakerConformance, ASpeakerGoneAsItIsChosenLeavesTheFarSidePlaying) {
 // A sound file played once on a speaker; refused when it does not decode
 // or the speaker is unknown.
 
-
 struct PlayoutCase {
   const char* name;
   const char* file;  // a file of the table's folder
@@ -1423,33 +1422,6 @@ const char* Name(MLine m) {
 // The far side's tone (the test tone: a sine of 440 Hz).
 constexpr double kToneHz = 440;
 
-// A tone in a recording: its level (dB of full scale) and its share of the
-// sound (its level less the whole's, dB; 0 when it is all there is), the
-// medians over blocks of 50 ms, so a tone that skips or drifts a little on
-// its way still reads whole.
-struct ToneHeard {
-  double dbfs = -120;
-  double share = -120;
-};
-ToneHeard ToneIn(const std::vector<int16_t>& pcm, int rate, double hz) {
-  const size_t block = static_cast<size_t>(rate / 20);
-  std::vector<double> levels;
-  std::vector<double> shares;
-  for (size_t at = 0; at + block <= pcm.size(); at += block) {
-    const std::vector<int16_t> part(pcm.begin() + at, pcm.begin() + at + block);
-    const double tone = nimbotest::ToneDbfs(part, rate, hz);
-    levels.push_back(tone);
-    shares.push_back(tone - nimbotest::Measure(part, rate).rmsDbfs);
-  }
-  ToneHeard heard;
-  if (levels.empty()) return heard;
-  std::sort(levels.begin(), levels.end());
-  std::sort(shares.begin(), shares.end());
-  heard.dbfs = levels[levels.size() / 2];
-  heard.share = shares[shares.size() / 2];
-  return heard;
-}
-
 // The sound server's speaker this side plays on over webrtcbin.
 constexpr char kPulseSpeaker[] = "SpeakerA";
 
@@ -1596,8 +1568,8 @@ class ReceiveConformance : public Conformance {
 
   // Over webrtcbin: the far side's tone at the sound server's speaker, once
   // it is loud there (or the bound passed).
-  ToneHeard SpeakerUntilTone() {
-    ToneHeard tone;
+  nimbotest::ToneHeard SpeakerUntilTone() {
+    nimbotest::ToneHeard tone;
     const auto end = std::chrono::steady_clock::now() + kBound;
     do {
       std::vector<int16_t> pcm =
@@ -1607,7 +1579,7 @@ class ReceiveConformance : public Conformance {
       const auto first =
           std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return std::abs(v) > 64; });
       pcm.erase(pcm.begin(), first);
-      tone = ToneIn(pcm, 48000, kToneHz);
+      tone = nimbotest::ToneIn(pcm, 48000, kToneHz);
     } while (tone.dbfs <= -35 && std::chrono::steady_clock::now() < end);
     return tone;
   }
@@ -1666,7 +1638,7 @@ TEST_P(ReceiveConformance, AComputerWithoutDevicesReceivesAudioAndVideo) {
           HeardUntil([&](const Heard& h) { return h.packets >= start.packets + kWindow; });
       EXPECT_GE(later.packets, start.packets + kWindow) << "the far side's tone stopped";
       if (IsGst(backend_)) {
-        const ToneHeard tone = SpeakerUntilTone();
+        const nimbotest::ToneHeard tone = SpeakerUntilTone();
         EXPECT_GT(tone.dbfs, -35) << "the speaker does not play the far side's tone";
         // And it is what plays there: nearly all of the sound is the tone.
         EXPECT_GT(tone.share, -6) << "the speaker plays more than the far side's tone";
@@ -1749,7 +1721,6 @@ TEST_P(ReceiveConformance, AMicrophoneSentLaterGetsAnMLineOfItsOwn) {
   EXPECT_GE(later.packets, start.packets + kWindow) << "the far side's tone stopped";
   EXPECT_GT(later.level, 1);
 }
-
 
 // The saved hostile offers of the offer fuzz target, with the accepted one.
 std::vector<std::pair<std::string, std::string>> SavedOffers(const std::string& prefix) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "foundation/queue.h"
+#include "foundation/url.h"
 #include "nex/nexclock.h"
 #include "qmsdk/qmsdknetworksettings.h"
 
@@ -110,17 +111,14 @@ std::string QMURLTransfer::loggable(const std::string& url) {
 }
 
 std::optional<std::string> QMURLTransfer::hostOf(const std::string& url) {
-  CURLU* u = curl_url();
-  if (u == nullptr) return std::nullopt;
-  std::optional<std::string> host;
-  char* part = nullptr;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part != nullptr && *part != '\0') {
-    host = part;
+  const std::optional<foundation::Url> parsed = foundation::parseUrl(url);
+  if (!parsed || parsed->scheme.empty() || !parsed->hasAuthority ||
+      parsed->authority.host.empty()) {
+    return std::nullopt;
   }
-  curl_free(part);
-  curl_url_cleanup(u);
-  return host;
+  // A Host header names an IP literal in its brackets.
+  const std::string& host = parsed->authority.host;
+  return parsed->authority.ipLiteral ? "[" + host + "]" : host;
 }
 
 QMURLResult QMURLTransfer::perform(const QMURLRequest& request) {

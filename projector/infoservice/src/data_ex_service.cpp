@@ -6,14 +6,16 @@
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPSClientSession.h>
-#include <Poco/URI.h>
 #include <glog/logging.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "foundation/url.h"
 #include "http_stack/sslAdapter.h"
 
 namespace qmp {
@@ -40,9 +42,15 @@ Poco::Net::Context::Ptr MakeTlsContext() {
   return context;
 }
 
-// The URI without its query, for log lines.
-std::string Printable(const Poco::URI& uri) {
-  return uri.getScheme() + "://" + uri.getAuthority() + uri.getPath();
+// The URL without its user, query and fragment, for log lines.
+std::string Printable(const std::string& text) {
+  const std::optional<foundation::Url> url = foundation::parseUrl(text);
+  if (!url) return "(unreadable URL)";
+  const foundation::UrlAuthority& a = url->authority;
+  std::string out = url->scheme + "://";
+  out += a.ipLiteral ? "[" + a.host + "]" : a.host;
+  if (a.hasPort) out += ":" + a.port;
+  return out + url->path;
 }
 
 }  // namespace
@@ -67,11 +75,18 @@ HttpReply DataExService::Exchange(const std::string& method, const std::string& 
   HttpReply reply;
   const bool post = method == Poco::Net::HTTPRequest::HTTP_POST;
   try {
-    const Poco::URI uri(uriText);
-    if (uri.getHost().empty()) throw Poco::Net::HostNotFoundException("no host in the URL");
-    Poco::Net::HTTPSClientSession session(uri.getHost(), uri.getPort(), MakeTlsContext());
-    std::string target = uri.getPathAndQuery();
-    if (target.empty()) target = "/";
+    const std::optional<foundation::Url> uri = foundation::parseUrl(uriText);
+    if (!uri) throw Poco::SyntaxException("an unreadable URL");
+    if (uri->authority.host.empty()) throw Poco::Net::HostNotFoundException("no host in the URL");
+    uint16_t port = 443;
+    if (uri->authority.hasPort) {
+      const std::optional<uint16_t> number = foundation::urlPortNumber(uri->authority.port);
+      if (!number) throw Poco::SyntaxException("a bad port in the URL");
+      port = *number;
+    }
+    Poco::Net::HTTPSClientSession session(uri->authority.host, port, MakeTlsContext());
+    std::string target = uri->path.empty() ? "/" : uri->path;
+    if (uri->hasQuery) target += "?" + uri->query;
     Poco::Net::HTTPRequest request(method, target,
                                    post ? Poco::Net::HTTPMessage::HTTP_1_0
                                         : Poco::Net::HTTPMessage::HTTP_1_1);
@@ -149,13 +164,7 @@ std::future<void> DataExService::HTTPSPostRequestWithCallBackAsyn(
 
 std::future<void> DataExService::HTTPSGetRequestAsyn(const std::string& uri) {
   return std::async(std::launch::async, [this, uri] {
-    std::string printable;
-    try {
-      printable = Printable(Poco::URI(uri));
-    } catch (const Poco::Exception&) {
-      printable = "(unreadable URL)";
-    }
-    LOG(INFO) << "HTTPSGetRequestAsyn:" << printable;
+    LOG(INFO) << "HTTPSGetRequestAsyn:" << Printable(uri);
     const HttpReply reply =
         Exchange(Poco::Net::HTTPRequest::HTTP_GET, uri, nullptr, nullptr, nullptr, true);
     LOG(INFO) << "HTTP GET Asyn: " << reply.status << " (" << reply.body.size() << " bytes)";

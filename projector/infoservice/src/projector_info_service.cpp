@@ -1,8 +1,10 @@
 #include "infoservice/projector_info_service.h"
 
-#include <Poco/URI.h>
-
+#include <optional>
 #include <utility>
+
+#include "foundation/percent_encoding.h"
+#include "foundation/url.h"
 
 namespace qmp {
 
@@ -17,16 +19,22 @@ constexpr int kInnerRegisterUrl = 4;
 constexpr int kRegisterPath = 5;
 const char kCaAppId[] = "7668274";
 
-// An empty or unreadable URL is sent as is and fails as an unreachable host.
+// The pairs go at the end of the query, before any fragment. An unreadable
+// URL is sent as is and fails as an unreachable host.
 std::string WithQuery(const std::string& base,
                       const std::vector<std::pair<std::string, std::string>>& pairs) {
-  try {
-    Poco::URI uri(base);
-    for (const auto& p : pairs) uri.addQueryParameter(p.first, p.second);
-    return uri.toString();
-  } catch (const Poco::Exception&) {
-    return base;
+  const std::optional<foundation::Url> url = foundation::parseUrl(base);
+  if (!url || pairs.empty()) return base;
+  std::string out = base.substr(0, base.find('#'));
+  bool first = !url->hasQuery || url->query.empty();
+  if (!url->hasQuery) out += '?';
+  for (const auto& p : pairs) {
+    if (!first) out += '&';
+    first = false;
+    out += foundation::percentEncode(p.first) + "=" + foundation::percentEncode(p.second);
   }
+  if (url->hasFragment) out += "#" + url->fragment;
+  return out;
 }
 
 }  // namespace

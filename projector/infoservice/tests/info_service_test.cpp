@@ -206,6 +206,17 @@ TEST_F(InfoServiceTest, ATrackRecordGoesAsTheQueryOfItsStringMembers) {
   EXPECT_EQ(fake.Requests().size(), 1u);
 }
 
+TEST_F(InfoServiceTest, AUrlThatCannotBeAskedIsMinusOneAndReachesNoOne) {
+  qmp::DataExService* client = qmp::DataExService::instance();
+  for (const char* url : {"https://127.0.0.1:99999/x", "https://127.0.0.1:/x",
+                          "https://127.0.0.1:8x/x", "https://[::1/x", "https:///x", "/x", ""}) {
+    const qmp::HttpReply reply = client->HTTPSGetRequest(url);
+    EXPECT_EQ(reply.status, -1) << url;
+    EXPECT_FALSE(reply.body.empty()) << url;
+  }
+  EXPECT_TRUE(fake.Requests().empty());
+}
+
 TEST_F(InfoServiceTest, ErrorStatusesAreRepliesAndAnUnreachableHostIsMinusOne) {
   fake.PushReply(cloudsim::Response::Text(404, "gone"));
   fake.PushReply(cloudsim::Response::Text(500, "broken"));

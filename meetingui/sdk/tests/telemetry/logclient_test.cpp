@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "qmsdk/qmhash.h"
 #include "qmsdk/qmlogclient.h"
 #include "qmsdk/qmsdknetworksettings.h"
+#include "qmsdk/qmurltransfer.h"
 #include "telemetry/telemetry_fixture.h"
 
 namespace {
@@ -85,6 +87,33 @@ TEST(LogClient, TheEndpointLosesItsSchemeWhateverItsCase) {
   };
   for (const auto& r : kRows)
     EXPECT_EQ(r.kept, LogClient(r.given, "id", "secret", "p").GetEndPoint()) << r.given;
+}
+
+// The Host header's name: the host alone, as written; nothing for a text
+// that is no absolute URL with a host.
+TEST(LogClient, TheHostOfAUrlIsItsHostWithoutUserPortOrPath) {
+  const struct {
+    const char* url;
+    const char* host;  // nullptr: none
+  } kRows[] = {
+      {"https://proj.logs.test/logstores/x?a=b#f", "proj.logs.test"},
+      {"https://proj.logs.test:8443/x", "proj.logs.test"},
+      {"https://user:pw@proj.logs.test/x", "proj.logs.test"},
+      {"https://[::1]:8443/x", "[::1]"},
+      {"https://[::1/x", nullptr},
+      {"https:///x", nullptr},
+      {"proj.logs.test/x", nullptr},
+      {"/logstores/x", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& r : kRows) {
+    const std::optional<std::string> host = QMURLTransfer::hostOf(r.url);
+    if (r.host == nullptr) {
+      EXPECT_FALSE(host.has_value()) << r.url << " gave " << host.value_or("");
+    } else {
+      EXPECT_EQ(host.value_or("<none>"), r.host) << r.url;
+    }
+  }
 }
 
 TEST(LogClient, EntriesKeepPresentPairsBesideTheirWholeSecond) {

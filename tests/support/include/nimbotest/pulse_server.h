@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -142,6 +143,33 @@ inline double ToneDbfs(const std::vector<int16_t>& pcm, int rate, double hz) {
   const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
   const double amplitude = 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(pcm.size());
   return DbfsOf(amplitude / std::sqrt(2.0));
+}
+
+// A tone in a recording: its level (dB of full scale) and its share of the
+// sound (its level less the whole's, dB; 0 when it is all there is), the
+// medians over blocks of 50 ms, so a tone that skips or drifts a little on
+// its way still reads whole.
+struct ToneHeard {
+  double dbfs = -120;
+  double share = -120;
+};
+inline ToneHeard ToneIn(const std::vector<int16_t>& pcm, int rate, double hz) {
+  const size_t block = static_cast<size_t>(rate / 20);
+  std::vector<double> levels;
+  std::vector<double> shares;
+  for (size_t at = 0; at + block <= pcm.size(); at += block) {
+    const std::vector<int16_t> part(pcm.begin() + at, pcm.begin() + at + block);
+    const double tone = ToneDbfs(part, rate, hz);
+    levels.push_back(tone);
+    shares.push_back(tone - Measure(part, rate).rmsDbfs);
+  }
+  ToneHeard heard;
+  if (levels.empty()) return heard;
+  std::sort(levels.begin(), levels.end());
+  std::sort(shares.begin(), shares.end());
+  heard.dbfs = levels[levels.size() / 2];
+  heard.share = shares[shares.size() / 2];
+  return heard;
 }
 
 class PulseServer {
