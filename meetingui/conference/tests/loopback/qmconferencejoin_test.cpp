@@ -477,7 +477,10 @@ TEST_P(PluggedMidMeeting, IsTakenAtOnceAndUnpluggedIsGoneAtOnce) {
     const auto self = service_->publisher();
     return self != nullptr && sends(self) && on(service_->localMedia());
   }));
-  // Taken with one rebuild of the media at most.
+  // Taken with one rebuild of the media at most; a rebuild under way ends
+  // before the count is read (none comes when the fake took the device
+  // into the track it was still dropping).
+  (void)runUntil([&] { return dataSource_->count("enterRoomSuccess") == 2; });
   const size_t entries = dataSource_->count("enterRoomSuccess");
   EXPECT_LE(entries, 2u);
   EXPECT_TRUE(present(service_->localMedia()));
