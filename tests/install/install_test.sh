@@ -153,10 +153,11 @@ program_checks() {
   mv "$moved" "$prefix"
 
   # No build or source folder in an installed file, outside the binaries'
-  # debug information.
+  # debug information. A sanitizer's build is no shipped one: its checker
+  # names each global's source file.
   local file copy folder
   mkdir -p "$work/stripped"
-  while IFS= read -r -d '' file; do
+  [ -n "$sanflags" ] || while IFS= read -r -d '' file; do
     copy=$file
     if [ "$(head -c 4 "$file" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ]; then
       copy=$work/stripped/$(basename "$file")
