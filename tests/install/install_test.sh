@@ -240,8 +240,12 @@ export_checks() {
   local undeclared
   for lib in "${libs[@]}"; do
     name=$(basename "$lib")
+    # The undefined-behaviour checker's vptr check exports the type
+    # information of every polymorphic class: in a sanitizer's build it is no
+    # part of the API.
     undeclared=$(cxx_export_names "$(readlink -f "$lib")" |
-      awk -F'\t' 'NR == FNR { known[$1] = 1; next } !($1 in known) { print $2 }' "$work/header-words" -)
+      awk -F'\t' 'NR == FNR { known[$1] = 1; next } !($1 in known) { print $2 }' "$work/header-words" - |
+      { if [ -n "$sanflags" ]; then grep -v '^typeinfo' || true; else cat; fi; })
     if [[ " ${undeclared_cxx[*]} " == *" $name "* ]]; then
       echo "$name: $(printf '%s' "$undeclared" | grep -c . || true) C++ exports no installed header declares"
     elif [ -n "$undeclared" ]; then
