@@ -326,7 +326,10 @@ class Core final : public std::enable_shared_from_this<Core> {
     }
     for (auto& [t, label] : attach) {
       if (t->video || !MicrophoneGone(static_cast<GstAudioTrack*>(t))) continue;
-      if (GstElement* src = NextMicrophone(microphone, true)) ReplaceStoppedMicrophone(t->bin, src);
+      if (GstElement* src = NextMicrophone(microphone, true)) {
+        WatchMoves(src);
+        ReplaceStoppedMicrophone(t->bin, src);
+      }
     }
     for (auto& [t, label] : attach) AttachOnMedia(t, label);
     const bool ok = fresh != nullptr;
@@ -577,6 +580,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstElement* src = MakeMicrophoneSource(microphone);
     if (src == nullptr && !microphone.empty()) src = MakeMicrophoneSource();
     if (src == nullptr) return nullptr;
+    WatchMoves(src);
     auto t = std::make_shared<GstAudioTrack>();
     t->owner = this;
     t->label = label;
@@ -1815,8 +1819,25 @@ class Core final : public std::enable_shared_from_this<Core> {
         foundation::log(LogLevel::kWarning, "RTC gst: no microphone opens; the track keeps its own");
         continue;
       }
+      WatchMoves(src);
       SwapMicrophone(t->bin, src, MediaPoster());
     }
+  }
+
+  // The sound server moves a record stream by itself (onto its default
+  // source when the device goes, which may come well after the device's
+  // removal is told): the source says so on its next read, and the track's
+  // microphone is looked at again then.
+  void WatchMoves(GstElement* src) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(src), "current-device") == nullptr) return;
+    Connect(G_OBJECT(src), "notify::current-device", G_CALLBACK(&Core::OnMicrophoneMovedThunk));
+  }
+
+  static void OnMicrophoneMovedThunk(GObject*, GParamSpec*, gpointer data) {
+    auto self = Lock(data);
+    if (self == nullptr) return;
+    Core* core = self.get();
+    core->OnMedia([core] { core->UseMicrophoneOnMedia(true); });
   }
 
   // On the media thread: the track's microphone is gone: its device is no

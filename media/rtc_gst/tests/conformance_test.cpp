@@ -456,13 +456,18 @@ TEST_P(MediaConformance, AMicrophoneThatStopsDeliveringStaysInTheReportsWithItsC
   const Counts start = ReportUntil([](const Counts& c) { return c.video > 0 && c.audio > 0; });
   ASSERT_GT(start.audio, 0);
   StopMicrophone();
-  // Stopped once a window of video passed without audio.
+  // Stopped once a window of video passed without audio and the level
+  // fell: on a busy machine the source's last second may come in a burst
+  // just before its end, and video as fast, so a window of video is no
+  // time past the last measure.
   Counts settled = Report();
   for (int tries = 0; tries < 20; ++tries) {
-    const Counts later = ReportUntil([&](const Counts& c) { return c.video >= settled.video + kWindow; });
-    const bool still = later.audio == settled.audio;
+    const Counts later = ReportUntil(
+        [&](const Counts& c) { return c.video >= settled.video + kWindow && c.level == 0; });
+    const bool still = later.audio == settled.audio && later.level == 0;
     settled = later;
-    if (still) break;
+    // A level that never fell fails below.
+    if (still || later.level != 0) break;
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   Counts c = settled;

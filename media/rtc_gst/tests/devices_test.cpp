@@ -526,8 +526,10 @@ TEST_F(GstPlugging, AMicrophoneMovedOntoAMonitorIsLeftAndARestartAsksForNoDevice
 
   const Audio sentBefore = Report(b_, pcB_.get());
   ASSERT_TRUE(pulse_->Unload(std::atoi(mic.out.c_str())));
-  // B's speaker plays neither B's own tone nor the gone one, and stays so
-  // after the second look at A's microphone.
+  // B's speaker plays neither B's own tone nor the gone one, and B's own
+  // stays away after the second look at A's microphone. What the gone one
+  // recorded before it went may still come late, after a gap (its last
+  // packets behind the swap); it is no echo.
   double own = 0, gone = 0;
   auto quiet = [&] {
     const std::vector<int16_t> heard = pulse_->Record("SpeakerB.monitor", 500);
@@ -540,7 +542,9 @@ TEST_F(GstPlugging, AMicrophoneMovedOntoAMonitorIsLeftAndARestartAsksForNoDevice
   EXPECT_TRUE(partytest::Eventually(quiet, partytest::kBound))
       << "B's speaker plays B's own tone at " << own << " dBFS and A's gone one at " << gone << " dBFS";
   for (int window = 0; window < 6; ++window) {
-    EXPECT_TRUE(quiet()) << "window " << window << ": B's own tone at " << own << " dBFS";
+    quiet();
+    EXPECT_LT(own, -50) << "window " << window << ": B's own tone at " << own
+                        << " dBFS (the gone one at " << gone << " dBFS)";
   }
   EXPECT_TRUE(partytest::Eventually(
       [&] { return Report(b_, pcB_.get()).received >= sentBefore.received + 20; }, partytest::kBound))
