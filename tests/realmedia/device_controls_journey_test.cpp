@@ -38,10 +38,8 @@ class ControlsJourney : public RealMediaMeetingJourney {
 // A computer without a microphone of its own joins; a microphone plugged in
 // then is taken at once (the peer hears it, the controls say it is there),
 // and unplugged the controls say at once that it is gone while the peer
-// keeps the camera. Twice, as a person would plug it again. Off while the
-// backend neither marks a sink's monitor nor reports a source that the
-// sound server gains during a meeting.
-TEST_F(ControlsJourney, DISABLED_AMicrophonePluggedInMidMeetingIsTakenAndUnpluggedIsShownGone) {
+// keeps the camera. Twice, as a person would plug it again.
+TEST_F(ControlsJourney, AMicrophonePluggedInMidMeetingIsTakenAndUnpluggedIsShownGone) {
   Start("camera");
   const std::string joined = Step("join");
   ASSERT_NE(joined.find("in the meeting"), std::string::npos) << joined;

@@ -70,7 +70,8 @@ class RealMediaMeetingJourney : public ::testing::Test {
   }
 
   // devices: the gst backend's test devices ("1": camera, microphone and
-  // speaker; "camera": no microphone at all; "microphone": no camera at all;
+  // speaker; "camera": no test microphone, the sound server has none until
+  // the test plugs one; "microphone": no camera at all;
   // "": none), beside the devices of a sound server of the test's own, as a
   // desktop has one (two speakers whose monitors are microphones). But for
   // "1" the program plays on the sound server's speakers.

@@ -386,7 +386,9 @@ void ListDevices(DeviceLists* out) {
     GstDevice* dev = microphones.devices[i].first;
     const DeviceInfo info{DisplayName(dev), microphones.devices[i].second, IsMonitor(dev)};
     out->microphones.push_back(info);
-    if (!test && static_cast<int>(i) == microphones.byDefault) out->defaultMicrophone = info;
+    if ((!test || setting == kNoMicrophone) && static_cast<int>(i) == microphones.byDefault) {
+      out->defaultMicrophone = info;
+    }
     gst_object_unref(dev);
   }
   for (auto& [dev, id] : DevicesOf("Audio/Sink")) {
@@ -502,13 +504,15 @@ static GstElement* KeptFromEnding(GstElement* source) {
 GstElement* MakeMicrophoneSource(const std::string& microphoneId) {
   EnsureGstInit();
   const std::string test = Setting(kTestDevicesSetting);
-  if (test == kNoMicrophone) return nullptr;
+  // Without the test microphone, only the sound server's: a computer
+  // without one may have one plugged in.
+  const bool testMicrophone = !test.empty() && test != kNoMicrophone;
   if (!microphoneId.empty() && microphoneId != kTestMicrophoneId) {
     GstElement* src = MakeDeviceElement("Audio/Source", microphoneId);
     PaceMicrophone(src);
     return OpenedFor(KeptFromEnding(Opened(src, "microphone", microphoneId)), microphoneId);
   }
-  if (!test.empty()) {
+  if (testMicrophone) {
     GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
     if (src == nullptr) return nullptr;
     g_object_set(src, "is-live", TRUE, "wave", 0, "volume", 0.2, "samplesperbuffer",
