@@ -75,8 +75,11 @@ class MeetingJourney : public qmconferencetest::JoinFixture,
   }
   ~MeetingJourney() override {
     QMMessageMode::setMessageSink(nullptr);
-    QMSDKNetworkSettings::setResolveList({});
     QMLGXLogger::sharedInstance().setMeetingConfig(nullptr);
+    // The log host stays on loopback: records the logger queued before
+    // the line above still go out after the fixture, and with the name
+    // left to the system's resolver they would ask the network's DNS. They
+    // find the fake gone; the next journey points the name at its own.
   }
 
   static cloudsim::LogServiceOptions logOptions() {
