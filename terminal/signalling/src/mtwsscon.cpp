@@ -60,7 +60,7 @@ CMtWssCon* CMtWssCon::GetInstance() {
 
 CMtWssCon::CMtWssCon()
     : m_pcClient(new CWSSClient([this](const char* p, int n) { ReciveData(p, n); },
-                                [this] { OnWssClosed(m_dwLinkGen.load()); })) {}
+                                [this] { OnWssClosed(m_dwOpenGen.exchange(0)); })) {}
 
 CMtWssCon::~CMtWssCon() = default;
 
@@ -92,15 +92,17 @@ void CMtWssCon::ConnectWssServer(const std::string& strUrl) {
     // Reported like a refused connection, so the handler's retry runs.
     MtLogError(MT_ISV_LOG, "[CMtWssCon::ConnectWssServer] no websocket context");
     m_dwLinkGen.store(dwGen);
-    WssConnectRsp(false);
+    WssConnectRsp(false, dwGen);
     return;
   }
   CWSSClient* pcClient = m_pcClient.get();
   pcCtx->postTask(
       [this, pcClient, pcCtx, strUrl, dwGen](TWSSTaskNode* pNode) {
         m_dwLinkGen.store(dwGen);
-        if (!pcClient->connect(pcCtx, strUrl, "", [this](bool b) { WssConnectRsp(b); }, 1))
-          WssConnectRsp(false);
+        // Each outcome carries its own attempt's generation: one that comes
+        // after a newer attempt began is not taken for the newer one's.
+        if (!pcClient->connect(pcCtx, strUrl, "", [this, dwGen](bool b) { WssConnectRsp(b, dwGen); }, 1))
+          WssConnectRsp(false, dwGen);
         pcCtx->removeTask(pNode);
         return false;
       },
@@ -118,9 +120,13 @@ void CMtWssCon::SendData(const char* pchText, size_t nLen) {
 
 void CMtWssCon::Disconnect() { m_pcClient->close(); }
 
-void CMtWssCon::WssConnectRsp(bool bConnected) {
+void CMtWssCon::WssConnectRsp(bool bConnected) { WssConnectRsp(bConnected, m_dwLinkGen.load()); }
+
+void CMtWssCon::WssConnectRsp(bool bConnected, u32 dwGen) {
+  // The link's close is told with the generation it opened with.
+  if (bConnected) m_dwOpenGen.store(dwGen);
   bCon.store(bConnected ? 1 : 0);
-  PostBool("Ev_MtIsv_WssState_Ntf", bConnected, m_dwLinkGen.load());
+  PostBool("Ev_MtIsv_WssState_Ntf", bConnected, dwGen);
   MtLogInfo(MT_ISV_LOG, "[CMtWssCon::WssConnectRsp] bCon=%d", bConnected ? 1 : 0);
 }
 

@@ -81,7 +81,8 @@ class CMtWssCon {
 
   // Worker thread (and OnWssClosed also from the handler, generation 0:
   // accepted whatever the current one is).
-  void WssConnectRsp(bool bConnected);
+  void WssConnectRsp(bool bConnected);  // of the attempt the worker serves now
+  void WssConnectRsp(bool bConnected, u32 dwGen);
   void OnWssClosed(u32 dwGen);
   void ReciveData(const char* pchData, int nLen);
 
@@ -100,6 +101,7 @@ class CMtWssCon {
   int m_nContextTimeoutSec = 0;  // of the client's context
   std::atomic<u32> m_dwGen{0};        // last attempt made (handler task writes)
   std::atomic<u32> m_dwLinkGen{0};    // attempt the worker serves now
+  std::atomic<u32> m_dwOpenGen{0};    // attempt whose link is open (0: none)
 };
 
 #endif  // SIGNALLING_MTISV_H
