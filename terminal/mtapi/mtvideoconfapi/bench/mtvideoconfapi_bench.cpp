@@ -248,7 +248,12 @@ double Percentile(std::vector<double>* pvecUs, double dbP) {
 double OneSignIn(TStack* pt, bool bApi, const char** ppchError) {
   std::atomic<u64>& qwOk = bApi ? g_qwApiOk : g_qwBusOk;
   std::atomic<u64>& qwOut = bApi ? g_qwApiOut : g_qwBusOut;
+  // Both listeners hear every result: the other one's copy of this result
+  // is waited for too, or it would come late and answer the next turn's
+  // sign-in before that one's own result.
+  std::atomic<u64>& qwOtherOk = bApi ? g_qwBusOk : g_qwApiOk;
   const u64 qwTarget = qwOk.load() + 1;
+  const u64 qwOtherTarget = qwOtherOk.load() + 1;
   const auto t0 = std::chrono::steady_clock::now();
   if (bApi)
     VtxMt_LoginCsvCmd(&pt->tApiAddr, &pt->tDev, 1);
@@ -259,6 +264,10 @@ double OneSignIn(TStack* pt, bool bApi, const char** ppchError) {
     return -1;
   }
   const double dbUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  if (!WaitAtLeast(qwOtherOk, qwOtherTarget, 5000)) {
+    *ppchError = "a sign-in result reached one listener only";
+    return -1;
+  }
   const u64 qwOutTarget = qwOut.load() + 1;
   if (bApi)
     VtxMt_LogoutCsvCmd(&pt->tApiAddr, 1);
