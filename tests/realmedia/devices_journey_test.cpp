@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <set>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,9 +40,9 @@ constexpr int kBlockMs = 50;
 // The longest the far side's tone may be missing.
 constexpr int64_t kLongestGapMs = 1000;
 // A record stream the sound server moved onto a monitor is let go of within
-// this, on a busy machine too (a move told after the device's going is seen
-// at the program's second look, a second after the change).
-constexpr int64_t kMonitorLetGoMs = 10000;
+// this, on a busy machine too (the source tells of the move on its next
+// read, and the program looks again a second after the change).
+constexpr int64_t kMonitorLetGoMs = 5000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -192,16 +192,10 @@ class RealMediaDevicesJourney : public RealMediaMeetingJourney {
   }
 
   // What the sound server says each of the program's record streams
-  // records from (the test's own recordings left out).
+  // records from (the test's own recordings left out). One listing of the
+  // streams with their own properties: a recording of the test that starts
+  // between two listings is not taken for the program's.
   std::vector<std::string> RecordedSources() {
-    std::set<std::string> ours;
-    std::istringstream clients(pulse_->Pactl({"list", "short", "clients"}).out);
-    for (std::string line; std::getline(clients, line);) {
-      // parec runs as pacat.
-      if (line.find("pacat") != std::string::npos || line.find("pactl") != std::string::npos) {
-        ours.insert(line.substr(0, line.find('\t')));
-      }
-    }
     std::map<std::string, std::string> sources;
     std::istringstream listed(pulse_->Pactl({"list", "short", "sources"}).out);
     for (std::string line; std::getline(listed, line);) {
@@ -210,14 +204,23 @@ class RealMediaDevicesJourney : public RealMediaMeetingJourney {
       fields >> index >> name;
       sources[index] = name;
     }
+    static const std::regex kSource("\"source\":([0-9]+)");
+    static const std::regex kBinary("\"application\\.process\\.binary\":\"([^\"]*)\"");
+    const std::string all = pulse_->Pactl({"-f", "json", "list", "source-outputs"}).out;
     std::vector<std::string> out;
-    std::istringstream outputs(pulse_->Pactl({"list", "short", "source-outputs"}).out);
-    for (std::string line; std::getline(outputs, line);) {
-      std::istringstream fields(line);
-      std::string index, source, client;
-      fields >> index >> source >> client;
-      if (ours.count(client) != 0) continue;
-      out.push_back(sources.count(source) != 0 ? sources[source] : "source " + source);
+    // Each stream's object begins with its index.
+    constexpr char kBegin[] = "{\"index\":";
+    for (size_t at = all.find(kBegin); at != std::string::npos;) {
+      const size_t next = all.find(kBegin, at + 1);
+      const std::string one = all.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      at = next;
+      std::smatch source, binary;
+      if (!std::regex_search(one, source, kSource)) continue;
+      // parec runs as pacat.
+      if (std::regex_search(one, binary, kBinary) && (binary[1] == "pacat" || binary[1] == "pactl")) {
+        continue;
+      }
+      out.push_back(sources.count(source[1]) != 0 ? sources[source[1]] : "source " + source[1].str());
     }
     return out;
   }
