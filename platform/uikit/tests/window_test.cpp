@@ -354,7 +354,18 @@ TEST(Window, FullScreenCoversTheScreenAndComesBackWhereItWas) {
   Window w(Size{300, 200});
   w.makeKeyAndOrderFront();
   w.setGeometry(60, 50, 300, 200);
-  loop.runUntil([&] { return w.geometry().topLeft() == QPoint(60, 50); }, 10000);
+  // The server's answer to the move read first: a window shown after it is
+  // exposed only after that (one connection, in order). Otherwise, on a busy
+  // machine, the move's answer could come in after full screen began.
+  {
+    QWidget settled;
+    settled.setGeometry(0, 0, 20, 20);
+    settled.show();
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return settled.windowHandle() != nullptr && settled.windowHandle()->isExposed(); }, 10000));
+  }
+  ASSERT_TRUE(loop.runUntil([&] { return w.geometry().topLeft() == QPoint(60, 50); }, 10000))
+      << w.geometry().x() << "," << w.geometry().y();
   const QRect before = w.geometry();
   const QRect screen = w.screen()->geometry();
   w.showFullScreen();
