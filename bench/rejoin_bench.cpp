@@ -35,7 +35,9 @@
 //                         event_ms, the median over the busy windows of
 //                         their time less their quiet neighbours' mean, per
 //                         event pushed, and quiet_share and busy_share, the
-//                         main thread's median shares without and with them.
+//                         main thread's median shares without and with them;
+//                         /list:0 with the tiles up, /list:1 with the member
+//                         list, where the member's row changes.
 //   BM_MemoryAfterFirstMeeting  resident memory at the main panel after the
 //                         sign-in settled (before_mb) and after the first
 //                         meeting was left and its media came down
@@ -281,6 +283,12 @@ void BM_MemberEventCpu(benchmark::State& state) {
       state.SkipWithError(("the join failed: " + meeting.Output()).c_str());
       return;
     }
+    // /list:1: the member list up, where the member's row changes with
+    // each event; /list:0 the tiles, where nothing shown does.
+    if (state.range(0) != 0 && (meeting.Steps({"tab list"}).empty() || meeting.Hold(1000) < 0)) {
+      state.SkipWithError(("the member list did not show: " + meeting.Output()).c_str());
+      return;
+    }
     std::vector<double> quiet, busy, perEvent;
     int events = 0, none = 0;
     quiet.push_back(EventWindow(meeting, false, &none));
@@ -305,7 +313,8 @@ void BM_MemberEventCpu(benchmark::State& state) {
     state.counters["busy_share"] = Median(busy) / window;
   }
 }
-BENCHMARK(BM_MemberEventCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberEventCpu)->ArgName("list")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // After a leave: the meeting's media comes down (its memory falls for some
 // seconds after the window went).

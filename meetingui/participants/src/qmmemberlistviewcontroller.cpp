@@ -850,10 +850,16 @@ void QMMemberListViewController::configureRow(QMMemberCellView& row, const Feed&
   row.setBackgroundColor(hex("#292929"));
   row.setClient(client);
   row.setIsRequestForMasterMode(!isShowAllMemberTab_);
-  row.callExtPhoneButton()->show();
+  // What the row's own layout below (mouseExited) hides again is not shown
+  // first: a widget shown and hidden on every member event costs a round
+  // trip to the window system each time (the pointer is asked where it is).
+  const bool online = client && (client->isOnline() || client->isPublisher);
+  row.callExtPhoneButton()->setVisible(!online);
   row.microphoneButton()->show();
-  row.avator()->show();
-  row.avatorView()->show();
+  if (!client) {
+    row.avator()->show();
+    row.avatorView()->show();
+  }
   row.ownRoundView()->hide();
   if (client) {
     QMSetButtonImageNamed(row.lockButton(), client->isLocked ? "conf_member_unlock" : "conf_member_lock");
