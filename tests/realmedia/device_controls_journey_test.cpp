@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "nimbotest/eventually.h"
@@ -33,6 +34,9 @@ class ControlsJourney : public RealMediaMeetingJourney {
     EXPECT_EQ(r.status, 0) << r.out;
     return r.status == 0 ? std::atoi(r.out.c_str()) : -1;
   }
+
+  // The first cycles of kMutedSeconds in one meeting.
+  void MuteCycles(size_t cycles);
 };
 
 // A computer without a microphone of its own joins; a microphone plugged in
@@ -87,17 +91,21 @@ TEST_F(ControlsJourney, AMicrophonePluggedInMidMeetingIsTakenAndUnpluggedIsShown
 // unmuted (past the watchdog's ten samples) while the peer receives the
 // microphone: the watchdog, which is for a microphone that sends nothing,
 // raises no dialog, and each unmute reaches the peer. A long mute is where
-// the media library's own statistics of the microphone went still.
-TEST_F(ControlsJourney, MuteAndUnmuteCyclesRaiseNoFalseNoAudioDialog) {
+// the media library's own statistics of the microphone went still. Fifty
+// cycles, the first eight of which the suite runs.
+constexpr int kMutedSeconds[] = {
+    15, 3, 12, 6, 14, 9, 4, 15, 9, 3, 10, 4, 12, 6, 13, 7, 15, 9, 3, 10, 5, 12, 6, 13, 8, 15, 9, 3,
+    11, 5, 12, 6, 14, 8, 15, 9, 4, 11, 5, 12, 7, 14, 8, 15, 10, 4, 11, 5, 13, 7};
+
+void ControlsJourney::MuteCycles(size_t cycles) {
   Start();
   std::string joined;
   JoinWithFramesBothWays(&joined);
   const std::string live = Quoted(joined, "microphone button");
-  constexpr int kMutedSeconds[] = {15, 3, 12, 6, 14, 9, 4, 15};
   constexpr int kUnmutedSeconds = 11;
-  int cycle = 0;
-  for (const int muted : kMutedSeconds) {
-    SCOPED_TRACE("cycle " + std::to_string(cycle++) + ", muted " + std::to_string(muted) + " s");
+  for (size_t cycle = 0; cycle < cycles; ++cycle) {
+    const int muted = kMutedSeconds[cycle];
+    SCOPED_TRACE("cycle " + std::to_string(cycle) + ", muted " + std::to_string(muted) + " s");
     std::string pressed = Step("microphone");
     EXPECT_NE(Quoted(pressed, "microphone button"), live) << pressed;
     Step("hold " + std::to_string(muted * 1000));
@@ -115,6 +123,14 @@ TEST_F(ControlsJourney, MuteAndUnmuteCyclesRaiseNoFalseNoAudioDialog) {
   const std::string left = Step("leave");
   EXPECT_NE(left.find("main panel is back"), std::string::npos) << left;
   EXPECT_EQ(program_.Stop(SIGTERM, kStopMs), 0) << program_.output.All();
+}
+
+TEST_F(ControlsJourney, MuteAndUnmuteCyclesRaiseNoFalseNoAudioDialog) { MuteCycles(8); }
+
+// All fifty: some seventeen minutes, run by hand
+// (--gtest_also_run_disabled_tests).
+TEST_F(ControlsJourney, DISABLED_FiftyMuteAndUnmuteCyclesRaiseNoFalseNoAudioDialog) {
+  MuteCycles(std::size(kMutedSeconds));
 }
 
 }  // namespace
