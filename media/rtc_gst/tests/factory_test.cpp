@@ -93,17 +93,19 @@ TEST(GstFactory, TestDevicesAreListedOnlyWhenTheSettingAsks) {
     return false;
   };
   // What each setting lists of the test devices; without the test speaker
-  // the speakers are the computer's own.
+  // the speakers are the computer's own, and without the test microphone
+  // for "camera" the microphones (this program's provider has one).
   const struct {
     const char* setting;  // null: unset
     bool camera;
     bool microphone;
     bool speaker;
+    bool computersMicrophone;
   } kCases[] = {
-      {nullptr, false, false, false},
-      {"1", true, true, true},
-      {"camera", true, false, false},
-      {"microphone", false, true, false},
+      {nullptr, false, false, false, true},
+      {"1", true, true, true, false},
+      {"camera", true, false, false, true},
+      {"microphone", false, true, false, false},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.setting != nullptr ? row.setting : "unset");
@@ -124,6 +126,10 @@ TEST(GstFactory, TestDevicesAreListedOnlyWhenTheSettingAsks) {
       EXPECT_EQ(lists.microphones.front().id, gst::kTestMicrophoneId);
       EXPECT_EQ(lists.defaultMicrophone.id, gst::kTestMicrophoneId);
     }
+    if (row.computersMicrophone) {
+      EXPECT_FALSE(lists.defaultMicrophone.id.empty()) << "the provider's microphone is the default";
+      EXPECT_NE(lists.defaultMicrophone.id, gst::kTestMicrophoneId);
+    }
     EXPECT_EQ(lists.defaultSpeaker.id == gst::kTestSpeakerId, row.speaker);
     // What is not listed does not open either.
     auto pc = result->factory->CreatePeerConnection({}, nullptr, 0);
@@ -131,7 +137,8 @@ TEST(GstFactory, TestDevicesAreListedOnlyWhenTheSettingAsks) {
     if (row.setting != nullptr) {
       EXPECT_EQ(pc->CreateVideoTrack("v", gst::kTestCameraId, 160, 120, 15, nullptr) != nullptr,
                 row.camera);
-      EXPECT_EQ(pc->CreateAudioTrack("a", MediaConstraints()) != nullptr, row.microphone);
+      EXPECT_EQ(pc->CreateAudioTrack("a", MediaConstraints()) != nullptr,
+                row.microphone || (row.computersMicrophone && !lists.defaultMicrophone.id.empty()));
     }
     pc.reset();
     EXPECT_TRUE(gst::WaitForReleasedConnections(30000));
