@@ -4,15 +4,17 @@ outside the catalogue: code posts and observes through the typed functions
 (or the constants the catalogue makes), so a text is written once. Fails
 too when a call of the notification centre (post, addObserver,
 removeObserver, observerCount on the default centre, a centre variable or
-QMUISDKNotificationCenter) names a notification by a literal the catalogue
-does not hold: a name nobody posts, or nobody observes.
+QMUISDKNotificationCenter) names a notification by a literal, or a constant
+holding one, that the catalogue does not hold (a name nobody posts, or
+nobody observes), or builds the name by concatenation.
 
 check_notification_texts.py <catalogue.def> <root> <dir>...
 Scans every C++ source under each <dir> (relative to <root>), the checks'
 own fixtures (meetingui/tests/data) left out; comments are skipped, so a
-header may name a text to its readers. A name held in a variable is not
-seen; the typed functions and the constants need no check, the compiler
-knows them.
+header may name a text to its readers. A centre is seen through a
+reference or a pointer; a name held in a variable that is not a constant
+is not seen. The typed functions and the catalogue's constants need no
+check, the compiler knows them.
 """
 import os
 import re
@@ -107,8 +109,8 @@ def literals(source):
 
 # The centre's calls that take a notification's name, and which argument.
 CENTRE_CALLS = {"post": 0, "addObserver": 1, "removeObserver": 1, "observerCount": 0}
-CENTRE_VARIABLE = (r"(?:NotificationCenter\s*&\s*(\w+))|"
-                   r"(?:\b(\w+)\s*=\s*[\w:]*defaultCenter\s*\(\s*\))")
+CENTRE_VARIABLE = (r"(?:NotificationCenter\s*[&*]\s*(?:const\s+)?(\w+))|"
+                   r"(?:\b(\w+)\s*=\s*&?\s*[\w:]*defaultCenter\s*\(\s*\))")
 CALL = re.compile(r"\b(" + "|".join(CENTRE_CALLS) + r")\s*\(")
 
 
@@ -170,12 +172,35 @@ def receiver_is_centre(source, at, centres):
 
 
 NAME_LITERAL = re.compile(r'^\s*(?:std::string\s*\(\s*)?"((?:\\.|[^"\\])*)"\s*\)?\s*$')
+# A name given by a constant, possibly qualified: its last part.
+NAME_CONSTANT = re.compile(r'^\s*(?:::)?(?:\w+::)*(\w+)\s*$')
+# Constants that hold a literal: "const"/"constexpr" declarations and
+# macros.
+CONSTANT = re.compile(r'\b(?:constexpr|const)\b[^;=(){}]*?\b(\w+)\s*(?:\[\s*\w*\s*\])?\s*=\s*'
+                      r'"((?:\\.|[^"\\\n])*)"\s*;')
+MACRO = re.compile(r'^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+"((?:\\.|[^"\\\n])*)"', re.M)
+LITERALS = re.compile(r'R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 
-def unknown_names(source, texts):
-    """Yields (line, name) of each centre call naming a notification by a
-    literal that is not in texts."""
+def constants(source):
+    """{name: {literal, ...}} of the constants a source defines."""
     code = strip_comments(source)
+    found = {}
+    for pattern in (CONSTANT, MACRO):
+        for name, text in pattern.findall(code):
+            found.setdefault(name, set()).add(text)
+    return found
+
+
+def unknown_names(source, texts, known_constants=None):
+    """Yields (line, name) of each centre call naming a notification by a
+    literal, or a constant holding one, that is not in texts, and (line,
+    None) of each that builds its name by concatenation, which no check can
+    read."""
+    code = strip_comments(source)
+    defined = dict(known_constants or {})
+    for name, values in constants(source).items():
+        defined[name] = defined.get(name, set()) | values
     centres = {a or b for a, b in re.findall(CENTRE_VARIABLE, code)}
     for m in CALL.finditer(code):
         if not receiver_is_centre(code, m.start(), centres):
@@ -185,9 +210,21 @@ def unknown_names(source, texts):
         if index >= len(args):
             continue
         start, text = args[index]
+        line = code.count("\n", 0, start) + 1
         name = NAME_LITERAL.match(text)
-        if name and name.group(1) not in texts:
-            yield code.count("\n", 0, start) + 1, name.group(1)
+        if name:
+            if name.group(1) not in texts:
+                yield line, name.group(1)
+            continue
+        bare = LITERALS.sub('""', text)
+        if re.search(r"(?<!\+)\+(?!\+)", bare):
+            yield line, None
+            continue
+        constant = NAME_CONSTANT.match(text)
+        if constant:
+            for value in sorted(defined.get(constant.group(1), ())):
+                if value not in texts:
+                    yield line, value
 
 
 def source_files(root, dirs, suffixes=SOURCE_SUFFIXES):
@@ -203,22 +240,33 @@ def source_files(root, dirs, suffixes=SOURCE_SUFFIXES):
 def offences(root, dirs, catalogue, texts):
     """The spelt texts and the unknown names, each a line to print."""
     found = []
+    sources = []
     for path in source_files(root, dirs):
         if os.path.samefile(path, catalogue):
             continue
         rel = os.path.relpath(path, root)
         if rel.startswith(FIXTURES):
             continue
-        allowed, _ = ALLOWED.get(rel, (set(), ""))
         with open(path, encoding="utf-8", errors="replace") as f:
-            source = f.read()
+            sources.append((rel, f.read()))
+    # A constant may be defined in one file (a header) and used in another.
+    known = {}
+    for _, source in sources:
+        for name, values in constants(source).items():
+            known[name] = known.get(name, set()) | values
+    for rel, source in sources:
+        allowed, _ = ALLOWED.get(rel, (set(), ""))
         for line, text in literals(source):
             if text in texts and allowed is not None and text not in allowed:
                 found.append(f"{rel}:{line}: \"{text}\" spells a notification's text; "
                              "use qmnotify's typed functions or constant")
-        for line, name in unknown_names(source, texts):
-            found.append(f"{rel}:{line}: \"{name}\" is no notification of the catalogue; "
-                         "add its row or use qmnotify's typed functions")
+        for line, name in unknown_names(source, texts, known):
+            if name is None:
+                found.append(f"{rel}:{line}: a notification's name built by concatenation; "
+                             "use qmnotify's typed functions or constants")
+            else:
+                found.append(f"{rel}:{line}: \"{name}\" is no notification of the catalogue; "
+                             "add its row or use qmnotify's typed functions")
     return found
 
 

@@ -14,11 +14,16 @@ run = subprocess.run([sys.executable, os.path.join(here, "check_notification_tex
 got = sorted(run.stdout.splitlines())
 unknown = "is no notification of the catalogue; add its row or use qmnotify's typed functions"
 want = sorted([
-    'meetingui/demo/src/demo.cpp:9: "BrandNewName" ' + unknown,
-    'meetingui/demo/src/demo.cpp:10: "NoSuchName" ' + unknown,
-    'meetingui/demo/src/demo.cpp:11: "Known" spells a notification\'s text; '
+    'meetingui/demo/src/demo.cpp:11: "BrandNewName" ' + unknown,
+    'meetingui/demo/src/demo.cpp:12: "NoSuchName" ' + unknown,
+    'meetingui/demo/src/demo.cpp:13: "Known" spells a notification\'s text; '
     "use qmnotify's typed functions or constant",
-    'meetingui/demo/src/demo.cpp:13: "Unheard" ' + unknown,
+    'meetingui/demo/src/demo.cpp:15: "Unheard" ' + unknown,
+    'meetingui/demo/src/demo.cpp:20: "ByPointer" ' + unknown,
+    'meetingui/demo/src/demo.cpp:21: "UnlistedName" ' + unknown,
+    "meetingui/demo/src/demo.cpp:22: a notification's name built by concatenation; "
+    "use qmnotify's typed functions or constants",
+    'meetingui/demo/src/demo.cpp:23: "MacroName" ' + unknown,
 ])
 ok = run.returncode == 1 and got == want
 if not ok:

@@ -2,6 +2,8 @@
 // must be named by the check, no other.
 #include "demo.h"
 
+#define DEMO_NAME "MacroName"
+
 void Demo::start() {
   auto& center = foundation::NotificationCenter::defaultCenter();
   qmnotify::post<qmnotify::Known>(this);
@@ -14,4 +16,9 @@ void Demo::start() {
   // center.post("InAComment") is not a call.
   http_.post("NotANotification", body());
   center.post(qmnotify::kAlsoKnown, this, {{"entry", "value"}});
+  auto* pointer = &foundation::NotificationCenter::defaultCenter();
+  pointer->post("ByPointer");  // bad: unknown, through a pointer
+  center.post(demo::kUnlisted);  // bad: the header's constant holds an unknown name
+  center.post(std::string("Kn") + "own");  // bad: built by concatenation
+  pointer->observerCount(DEMO_NAME);  // bad: the macro holds an unknown name
 }

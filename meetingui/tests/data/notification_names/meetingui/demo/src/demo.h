@@ -1,5 +1,8 @@
 // A fixture header: a text in a comment, "Known", is no fault.
 #pragma once
+namespace demo {
+constexpr char kUnlisted[] = "UnlistedName";
+}
 class Demo {
  public:
   void start();
