@@ -29,6 +29,8 @@
 //   BM_MeetingJoins    resident memory at the main panel after the first
 //                      meeting was left and after the tenth, and x_first,
 //                      the second over the first (goal 1.1).
+// The program's fps is the pictures a second its main view painted; the
+// receivers' and the reference's, those they decoded.
 // N is NIMBO_BENCH_MEETING_SECONDS (20), R NIMBO_BENCH_MEETING_ROUNDS (4).
 // The meeting runs once; its rows read the one run.
 #include <benchmark/benchmark.h>
@@ -213,10 +215,10 @@ bool TabShare(bench::MeetingDriver& m, const char* tab, double* share, double* f
     *error = std::string("the ") + tab + " tab did not come up: " + m.Output();
     return false;
   }
-  const double before = Number(m.Steps({"frames"}), "main view");
+  const double before = Number(m.Steps({"frames"}), "main drawn");
   const auto t0 = std::chrono::steady_clock::now();
   *share = m.Hold(Seconds() * 1000);
-  const double after = Number(m.Steps({"frames"}), "main view");
+  const double after = Number(m.Steps({"frames"}), "main drawn");
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   *fps = (after - before) / wall;
   if (*share < 0) *error = std::string("no hold on the ") + tab + " tab";
@@ -226,10 +228,10 @@ bool TabShare(bench::MeetingDriver& m, const char* tab, double* share, double* f
 // One window of the program: its share and the main view's pictures a
 // second.
 bool ProgramWindow(bench::MeetingDriver& m, double* share, double* fps) {
-  const double before = Number(m.Steps({"frames"}), "main view");
+  const double before = Number(m.Steps({"frames"}), "main drawn");
   const auto t0 = std::chrono::steady_clock::now();
   *share = m.Hold(WindowMs());
-  const double after = Number(m.Steps({"frames"}), "main view");
+  const double after = Number(m.Steps({"frames"}), "main drawn");
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   *fps = (after - before) / wall;
   return *share >= 0 && before >= 0 && after >= 0;

@@ -37,7 +37,9 @@
 //                         event pushed, and quiet_share and busy_share, the
 //                         main thread's median shares without and with them;
 //                         /list:0 with the tiles up, /list:1 with the member
-//                         list, where the member's row changes.
+//                         list, where the member's row changes; after the
+//                         windows the list must hold a mute and an unmute
+//                         pushed.
 //   BM_MemoryAfterFirstMeeting  resident memory at the main panel after the
 //                         sign-in settled (before_mb) and after the first
 //                         meeting was left and its media came down
@@ -303,6 +305,22 @@ void BM_MemberEventCpu(benchmark::State& state) {
     if (busy.size() < static_cast<size_t>(kEventTurns) || quiet.back() < 0) {
       state.SkipWithError("cloudsim did not push the events");
       return;
+    }
+    // The events were applied: the member list holds a mute pushed now, and
+    // the unmute after it.
+    for (const bool mute : {true, false}) {
+      const std::string path =
+          std::string("/control/cloud-meeting/mute?member=demo-extra-1&muted=") + (mute ? "1" : "0");
+      const std::string want = mute ? "demo-extra-1 muted" : "demo-extra-1 unmuted";
+      bool held = shelltest::Control(meeting.Banner(), "POST", path).rfind("200 ", 0) == 0;
+      for (int look = 0; held && look < 50; ++look) {
+        if (meeting.Steps({"member demo-extra-1"}).find(want) != std::string::npos) break;
+        held = look < 49 && meeting.Hold(100) >= 0;
+      }
+      if (!held) {
+        state.SkipWithError(("the meeting never held " + want + ": " + meeting.Output()).c_str());
+        return;
+      }
     }
     const double event = Median(perEvent);
     const double window = kEventWindowMs / 1000.0;

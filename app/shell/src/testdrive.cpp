@@ -55,6 +55,7 @@
 #include "qmwindow/qmmeetingsmallview.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
 #include "qmwindow/qmviewmemberviewcontroller.h"
+#include "qmparticipants/qmmemberlistviewcontroller.h"
 #include "webview/webview.h"
 #include "webviewtest/sanitizer_options.h"
 
@@ -546,14 +547,17 @@ QWidget* Shown(const char* name) {
   return nullptr;
 }
 
-// Frames the meeting window drew so far: of the main view and of the own tile.
+// Frames the meeting window got so far: of the main view (and how many of
+// them it drew) and of the own tile.
 std::string FramesLine() {
   QMMeetingLayoutViewController* layout = Layout();
   uint64_t main = 0;
+  uint64_t mainDrawn = 0;
   uint64_t self = 0;
   bool selfShown = false;  // the own tile shows its picture, not the avatar
   if (layout != nullptr && layout->bigVideoView != nullptr && layout->bigVideoView->rendererView()) {
     main = layout->bigVideoView->rendererView()->framesReceived();
+    mainDrawn = layout->bigVideoView->rendererView()->framesDrawn();
   }
   if (layout != nullptr && layout->viewMemberViewController() != nullptr) {
     for (QMMeetingSmallView* tile : layout->viewMemberViewController()->smallViewArray()) {
@@ -563,12 +567,26 @@ std::string FramesLine() {
       }
     }
   }
-  std::string line = "main view " + std::to_string(main) + " own tile " + std::to_string(self) +
+  std::string line = "main view " + std::to_string(main) + " main drawn " + std::to_string(mainDrawn) +
+                     " own tile " + std::to_string(self) +
                      (selfShown ? " showing the camera" : " showing the avatar");
   if (auto* preview = dynamic_cast<qmrtc::QMRTCMediaVideoRenderView*>(Shown("previewVideo"))) {
     line += " settings preview " + std::to_string(preview->framesReceived());
   }
   return line;
+}
+
+// Whether the member list holds a member's microphone as muted: what that
+// member's row is drawn from.
+std::string MemberLine(const std::string& uuid) {
+  QMMeetingLayoutViewController* layout = Layout();
+  QMViewMemberViewController* panel = layout != nullptr ? layout->viewMemberViewController() : nullptr;
+  QMMemberListViewController* list = panel != nullptr ? panel->memberListViewController() : nullptr;
+  if (list == nullptr) return "no member list";
+  for (const auto& member : list->onlineParticipants()) {
+    if (member && member->uuid == uuid) return uuid + (member->audioMuted() ? " muted" : " unmuted");
+  }
+  return uuid + " not listed";
 }
 
 // The meeting's tool bar, while there is one.
@@ -1191,6 +1209,10 @@ void RunStep(const std::string& line) {
     std::string name;
     std::getline(in >> std::ws, name);
     StepDone("own: " + OwnControlsLine(name));
+  } else if (command == "member") {
+    std::string uuid;
+    in >> uuid;
+    StepDone("member: " + MemberLine(uuid));
   } else if (command == "frames") {
     StepDone("frames: " + FramesLine() + "; dialog " + DialogTitle());
   } else if (command == "dialog") {

@@ -47,7 +47,9 @@
 //           statistics), "speaker" (the tool bar's speaker button), "heard
 //           loud" and "heard quiet" (until the speaker plays the far side
 //           above or at a level of 1 while its packets keep coming), "frames" (what the main view, the own tile and the
-//           settings preview drew), "mark" (a time mark), "first-frame"
+//           settings preview got, and how many the main view drew),
+//           "member <uuid>" (whether the member list holds that member's
+//           microphone muted), "mark" (a time mark), "first-frame"
 //           (until the main view drew a frame, with the milliseconds since
 //           the mark), "project <code>" (the projection panel, the code,
 //           the start, until projecting), "stop-projecting" (until the
