@@ -60,6 +60,20 @@ class MembersJourney : public qmconferencetest::JoinFixture {
   }
 
   // Qt's events run between the main queue's steps.
+  // An internal user in the meeting, its channel found on the meeting
+  // domain, with the member list in a window of its own.
+  void joinInternallyWithTheList(cloudsim::MeetingDirectory& directory) {
+    directory.Attach(*api_, signalling_.get());
+    const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
+    start(true, [&](QMSDKMeetingConfigInternal& c) { c.setMeetingDomain(domain); });
+    ASSERT_TRUE(untilJoined());
+    ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
+    window_ = std::make_unique<uikit::Window>(uikit::Size{300, 560});
+    list_ = std::make_unique<QMMemberListViewController>(service_, [] {}, nullptr, [](int64_t) {});
+    window_->setContentViewController(list_.get());
+    window_->makeKeyAndOrderFront();
+  }
+
   bool until(const std::function<bool()>& done) {
     return runUntil([&] {
       uikittest::processEvents();
@@ -218,18 +232,7 @@ TEST_F(MembersJourney, AHostRunsTheMemberPaneAgainstTheSignallingFake) {
 
 TEST_F(MembersJourney, AnInternalUserMutesAndHangsUpMembersOverTheHttpApi) {
   cloudsim::MeetingDirectory directory;
-  directory.Attach(*api_, signalling_.get());
-  // Internal users find the meeting's channel on the meeting domain.
-  const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
-  start(true, [&](QMSDKMeetingConfigInternal& c) { c.setMeetingDomain(domain); });
-  ASSERT_TRUE(untilJoined());
-  ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
-
-  window_ = std::make_unique<uikit::Window>(uikit::Size{300, 560});
-  list_ = std::make_unique<QMMemberListViewController>(
-      service_, [] {}, nullptr, [](int64_t) {});
-  window_->setContentViewController(list_.get());
-  window_->makeKeyAndOrderFront();
+  ASSERT_NO_FATAL_FAILURE(joinInternallyWithTheList(directory));
   const json list = {
       {"memberList",
        json::array({member(kMember, 1, 1, {{"displayName", "Me"}}),
@@ -270,16 +273,8 @@ TEST_F(MembersJourney, AnInternalUserMutesAndHangsUpMembersOverTheHttpApi) {
 
 TEST_F(MembersJourney, AnInternalUsersCallAllRingsTheAbsentMembersAndNeverTheUser) {
   cloudsim::MeetingDirectory directory;
-  directory.Attach(*api_, signalling_.get());
-  const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
-  start(true, [&](QMSDKMeetingConfigInternal& c) { c.setMeetingDomain(domain); });
-  ASSERT_TRUE(untilJoined());
-  ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
-  window_ = std::make_unique<uikit::Window>(uikit::Size{300, 560});
+  ASSERT_NO_FATAL_FAILURE(joinInternallyWithTheList(directory));
   window_->setTitle("Members");
-  list_ = std::make_unique<QMMemberListViewController>(service_, [] {}, nullptr, [](int64_t) {});
-  window_->setContentViewController(list_.get());
-  window_->makeKeyAndOrderFront();
 
   // The meeting's roster: the user's own record, which the list does not
   // mark online, a second record of the user's employee id, two members who

@@ -185,15 +185,8 @@ TEST(RunMultiProjector, WithoutADesktopTheHostHasTheRunsBusAndCtrlCLeavesNothing
 
   kill(-run.pid(), SIGINT);
   EXPECT_EQ(run.Wait(60000), 0) << run.output.All();
-  std::vector<std::string> left;
-  const bool none = nimbotest::Eventually(
-      [&] {
-        left = nimbotest::MarkedProcesses(mark);
-        return left.empty();
-      },
-      30000);
-  EXPECT_TRUE(none) << "still running:\n" << nimbotest::Lines(left) << run.output.All();
-  for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
+  const std::vector<std::string> left = nimbotest::MarkedProcessesLeft(mark, 30000);
+  EXPECT_TRUE(left.empty()) << "still running:\n" << nimbotest::Lines(left) << run.output.All();
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #define NIMBOTEST_PROCESSES_H
 
 #include <dirent.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
 
+#include "nimbotest/eventually.h"
 #include "nimbotest/files.h"
 
 namespace nimbotest {
@@ -35,6 +37,21 @@ inline std::vector<std::string> MarkedProcesses(const std::string& mark) {
   }
   closedir(d);
   return found;
+}
+
+// The marked processes still there once ms passed without every one
+// gone (empty when all went); those left are killed, so the next test
+// starts clean.
+inline std::vector<std::string> MarkedProcessesLeft(const std::string& mark, int ms) {
+  std::vector<std::string> left;
+  Eventually(
+      [&] {
+        left = MarkedProcesses(mark);
+        return left.empty();
+      },
+      ms);
+  for (const std::string& p : left) kill(std::stoi(p), SIGKILL);
+  return left;
 }
 
 inline std::string Lines(const std::vector<std::string>& list) {
