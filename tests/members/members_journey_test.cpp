@@ -59,7 +59,6 @@ class MembersJourney : public qmconferencetest::JoinFixture {
     control_.reset();
   }
 
-  // Qt's events run between the main queue's steps.
   // An internal user in the meeting, its channel found on the meeting
   // domain, with the member list in a window of its own.
   void joinInternallyWithTheList(cloudsim::MeetingDirectory& directory) {
@@ -68,12 +67,16 @@ class MembersJourney : public qmconferencetest::JoinFixture {
     start(true, [&](QMSDKMeetingConfigInternal& c) { c.setMeetingDomain(domain); });
     ASSERT_TRUE(untilJoined());
     ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
+    showTheList();
+  }
+  void showTheList() {
     window_ = std::make_unique<uikit::Window>(uikit::Size{300, 560});
     list_ = std::make_unique<QMMemberListViewController>(service_, [] {}, nullptr, [](int64_t) {});
     window_->setContentViewController(list_.get());
     window_->makeKeyAndOrderFront();
   }
 
+  // Qt's events run between the main queue's steps.
   bool until(const std::function<bool()>& done) {
     return runUntil([&] {
       uikittest::processEvents();
@@ -330,10 +333,7 @@ TEST_F(MembersJourney, ARemovalAskedTwiceIsConfirmedOnceAndSendsOneHangup) {
   start(false);
   ASSERT_TRUE(untilJoined());
   ASSERT_TRUE(until([&] { return service_->meetingChannelConnected(); }));
-  window_ = std::make_unique<uikit::Window>(uikit::Size{300, 560});
-  list_ = std::make_unique<QMMemberListViewController>(service_, [] {}, nullptr, [](int64_t) {});
-  window_->setContentViewController(list_.get());
-  window_->makeKeyAndOrderFront();
+  showTheList();
   const json list = {{"memberList", json::array({member(kMember, 1, 1, {{"displayName", "Me"}}),
                                                  member("B1", 1, 1, {{"displayName", "Bob Berg"}}),
                                                  member("O2", 1, 1, {{"displayName", "Otto"}})})},
