@@ -180,27 +180,21 @@ class RealMediaMeetingJourney : public ::testing::Test {
     ASSERT_NE(joined.find("in the meeting"), std::string::npos) << joined;
     EXPECT_TRUE(PeerUntil([&](const Received& r) { return r.frames >= before.frames + 30; }))
         << "the peer decodes no frames of the program's camera";
-    const std::string first = Step("frames");
-    ASSERT_TRUE(nimbotest::Eventually(
-        [&] {
-          const std::string later = Step("frames");
-          return Number(later, "main view") > Number(first, "main view") + 10;
-        },
-        kStepMs))
-        << "the main view draws none of the peer's frames";
+    ASSERT_TRUE(FramesGrow("main view", Step("frames"), 10)) << "the main view draws none of the peer's frames";
+  }
+
+  // The count after label in the "frames" step passes since's by more than
+  // n within a step's time.
+  bool FramesGrow(const std::string& label, const std::string& since, int64_t n) {
+    return nimbotest::Eventually([&] { return Number(Step("frames"), label) > Number(since, label) + n; },
+                                 kStepMs);
   }
 
   // The settings window's preview shows the live camera: its frames go on.
   void PreviewIsLive() {
     const std::string opened = Step("settings");
     ASSERT_NE(opened.find("settings preview"), std::string::npos) << opened;
-    EXPECT_TRUE(nimbotest::Eventually(
-        [&] {
-          const std::string later = Step("frames");
-          return Number(later, "settings preview") > Number(opened, "settings preview") + 10;
-        },
-        kStepMs))
-        << "the settings preview stands still";
+    EXPECT_TRUE(FramesGrow("settings preview", opened, 10)) << "the settings preview stands still";
     Step("settings close");
   }
 
