@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
@@ -42,7 +42,7 @@ void QMMultiProjectorEnding::start() {
 void QMMultiProjectorEnding::leave() {
   if (left_) return;
   left_ = true;
-  auto service = std::dynamic_pointer_cast<QMConferenceService>(manager_.lock());
+  const auto service = manager_.lock();
   if (!service) {
     QMLogWarn(kEndingLog, "no conference service to leave");
     return;

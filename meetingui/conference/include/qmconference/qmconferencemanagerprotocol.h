@@ -78,6 +78,10 @@ class QMConferenceManagerProtocol {
 
   virtual ~QMConferenceManagerProtocol() = default;
 
+  // Ends the meeting's service: torn down in a fixed order, every timer
+  // stopped, later calls dropped. Twice is harmless. Main thread.
+  virtual void leave() = 0;
+
   // Who the service reports to and what it works with.
   virtual std::shared_ptr<QMSDKMeetingEventDelegate> delegate() const = 0;
   virtual void setDelegate(std::shared_ptr<QMSDKMeetingEventDelegate> delegate) = 0;

@@ -783,7 +783,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // Tears the meeting down in a fixed order and stops every timer of the
   // service; calls queued or arriving afterwards are dropped with a line.
   // Twice is harmless. Main thread.
-  void leave();
+  void leave() override;
   bool hasLeft() const { return hasLeft_; }
   // A projection box's report: "isProjectorWorking" (boolean) and
   // "screenCodeList" (array of strings). The "QueryProjectorStatus"
