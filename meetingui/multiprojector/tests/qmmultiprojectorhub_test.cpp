@@ -9,6 +9,7 @@
 
 #include "foundation/notification.h"
 #include "projection_fixture.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmmessagemode.h"
 #include "qmsdk/qmnotifications.h"
@@ -22,7 +23,7 @@ using std::chrono::milliseconds;
 struct HubCase : projectiontest::Projection {
   explicit HubCase(bool receiver = false) {
     self("Me");
-    service->setMultiProjectorReceive(receiver);
+    QMConferenceStateWriter(*service).setMultiProjectorReceive(receiver);
     QMConferenceService::setScreenRecordingProbe([] { return true; });
     QMMessageMode::setMessageSink([this](const std::string& text) {
       auto j = nlohmann::json::parse(text, nullptr, false);

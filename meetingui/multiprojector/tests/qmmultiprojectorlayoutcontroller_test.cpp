@@ -25,7 +25,7 @@ using std::chrono::seconds;
 struct Layout : projectiontest::Projection {
   explicit Layout(bool receiver = false) {
     self("Me");
-    service->setMultiProjectorReceive(receiver);
+    QMConferenceStateWriter(*service).setMultiProjectorReceive(receiver);
     QMMessageMode::setMessageSink([this](const std::string& text) {
       auto j = nlohmann::json::parse(text, nullptr, false);
       if (j.is_object() && j.value("path", "") == "/projector/NotifyWorkStatus") ++workStatus31;

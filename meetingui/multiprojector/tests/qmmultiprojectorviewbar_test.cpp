@@ -312,7 +312,7 @@ TEST(StopDialog, EmptyViewerListFinishesAtOnceAndAReceiverLeavesAndClosesAtOnce)
   EXPECT_EQ(b.count(qmnotify::kQMHostUtilsCloseAppNotify), 1);
 
   Bar r;
-  r.service->setMultiProjectorReceive(true);
+  QMConferenceStateWriter(*r.service).setMultiProjectorReceive(true);
   r.viewer("room-1", 2);
   r.bar.stopShareButtonPressed();
   r.bar.dialogView().firstButtonPressed();

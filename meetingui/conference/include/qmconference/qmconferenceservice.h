@@ -319,9 +319,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // The engine's own state: the service's source files read and write these
   // (the views only read those the protocol offers). Main thread only.
   bool multiProjectorReceive() const override { return multiProjectorReceive_; }
-  void setMultiProjectorReceive(bool v) { multiProjectorReceive_ = v; }
   std::optional<std::string> empId() const { return empId_; }
-  void setEmpId(std::optional<std::string> v) { empId_ = std::move(v); }
   void setMediaConnection(std::shared_ptr<qmrtc::QMRTCMediaConnection> v) {
     mediaConnection_ = std::move(v);
   }
@@ -698,6 +696,9 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // The client configuration's table (qmconferenceservice_join.cpp) writes
   // the camera effects' offer.
   friend struct QMClientConfigRules;
+  // Set at construction (a multi-projector receiver's service); tests put a
+  // case's role here.
+  void setMultiProjectorReceive(bool v) { multiProjectorReceive_ = v; }
   void setIsLeavingRoomBySelf(bool v) {
     changeStage([v](QMConferenceStage& s) { s.isLeavingRoomBySelf = v; });
   }
