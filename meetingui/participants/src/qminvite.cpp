@@ -10,7 +10,6 @@
 
 #include "foundation/queue.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
-#include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmparticipants/qmparticipantstexts.h"

@@ -5,7 +5,6 @@
 #include "foundation/notification.h"
 #include "foundation/queue.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
-#include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmparticipants/qmmemberactions.h"

@@ -7,7 +7,6 @@
 
 #include "foundation/queue.h"
 #include "qmconference/qmconferencemanagerprotocol.h"
-#include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmconferenceservices.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
