@@ -852,8 +852,7 @@ void QMMemberListViewController::configureRow(QMMemberCellView& row, const Feed&
   // What the row's own layout below (mouseExited) hides again is not shown
   // first: a widget shown and hidden on every member event costs a round
   // trip to the window system each time (the pointer is asked where it is).
-  const bool online = client && (client->isOnline() || client->isPublisher);
-  row.callExtPhoneButton()->setVisible(!online);
+  row.callExtPhoneButton()->setVisible(!row.shownOnline());
   row.microphoneButton()->show();
   if (!client) {
     row.avator()->show();

@@ -120,8 +120,6 @@ void CMtWssCon::SendData(const char* pchText, size_t nLen) {
 
 void CMtWssCon::Disconnect() { m_pcClient->close(); }
 
-void CMtWssCon::WssConnectRsp(bool bConnected) { WssConnectRsp(bConnected, m_dwLinkGen.load()); }
-
 void CMtWssCon::WssConnectRsp(bool bConnected, u32 dwGen) {
   // The link's close is told with the generation it opened with.
   if (bConnected) m_dwOpenGen.store(dwGen);

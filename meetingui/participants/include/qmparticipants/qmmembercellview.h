@@ -84,6 +84,9 @@ class QMMemberCellView : public QMAVRowView {
   QMRoundBox* callStaffLine() const { return callStaffLine_; }
   QMImageButton* callDetailButton() const { return callDetailButton_; }
 
+  // Shown as in the meeting (the user always is), with its microphone and
+  // more-actions controls, not the call ones.
+  bool shownOnline() const;
   // Where the name and the description stand, from the bottom left of the
   // text column.
   uikit::Point nameOrigin() const { return nameOrigin_; }
@@ -94,7 +97,6 @@ class QMMemberCellView : public QMAVRowView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  bool shownOnline() const;
   // An online member has the microphone, more-actions and pin controls, an
   // offline one the call controls; a recycled row never keeps the others.
   void showControlsOf(bool online, bool hover);

@@ -81,7 +81,6 @@ class CMtWssCon {
 
   // Worker thread (and OnWssClosed also from the handler, generation 0:
   // accepted whatever the current one is).
-  void WssConnectRsp(bool bConnected);  // of the attempt the worker serves now
   void WssConnectRsp(bool bConnected, u32 dwGen);
   void OnWssClosed(u32 dwGen);
   void ReciveData(const char* pchData, int nLen);
