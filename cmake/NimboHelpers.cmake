@@ -11,6 +11,12 @@ function(nimbo_setup_sanitizers)
     endforeach()
     list(APPEND _flags -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_compile_options(${_flags})
+    # The checkers' instrumentation hides from GCC's flow analysis which
+    # members a constructor set: std::regex's states then warn of use before
+    # set where the plain build proves there is none.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      add_compile_options(-Wno-maybe-uninitialized)
+    endif()
     add_link_options(${_flags})
     message(STATUS "Sanitizers: ${NIMBO_SANITIZE}")
   endif()
