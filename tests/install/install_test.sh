@@ -21,8 +21,10 @@
 #   host:    README's host example, built with CMake and pkg-config against
 #            the installed files only, joins cloudsim's demo meeting
 #            offscreen on the fake media backend, reads a member and leaves.
+#   checker: the C++ part of the exports check on a small library of its
+#            own (nothing is installed): what it lets pass, what it names.
 #
-# usage: install_test.sh program|exports|headers|host <build dir> <source dir> <cloudsim>
+# usage: install_test.sh program|exports|headers|host|checker <build dir> <source dir> <cloudsim>
 #        <c++ compiler> <sanitizer flags or "">
 set -euo pipefail
 what=$1 build=$2 source=$3 cloudsim=$4 cxx=$5 sanflags=${6:-}
@@ -47,7 +49,9 @@ case $(cd "$build" && pwd -P)/ in
 esac
 work=$(cd "$work" && pwd -P)
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
+if [ "$what" != checker ]; then
+  cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install failed"; }
+fi
 
 # What ldd says each of $@ loads, as "<name> <path>" lines ("not found" as
 # the path when it does not resolve).
@@ -184,15 +188,16 @@ outside='(asio|websocketpp|boost|Poco|google::protobuf|nlohmann|cv|icu(_[0-9]+)?
 # The libraries whose C++ exports still hold helpers no installed header
 # declares (their tests link them through the shared library): the check
 # below counts those names and lets them pass.
-undeclared_cxx=(libnimbo_http_stack.so libnimbo_nex.so libnimbo_foundation.so libnimbo_webview.so
-  libnimbo_uikit.so libnimbo_rtc.so libnimbo_qmrtc.so
+undeclared_cxx=(libnimbo_http_stack.so libnimbo_nex.so libnimbo_foundation.so
+  libnimbo_rtc.so
   libnimbo_qmrtc_connection.so libnimbo_rtc_gst.so libnimbo_rtcmedia.so)
 
 # "<name> <demangled>" for each C++ symbol a library defines for others:
 # the function's own name for a function or member (the class's for a
-# constructor, destructor or operator), the class's for type information, a
-# vtable or a thunk; template arguments, parameters, lambdas and ABI tags
-# left out.
+# constructor, destructor or operator, or for a member moc writes, which
+# Q_OBJECT or Q_GADGET declares without naming it), the class's for type
+# information, a vtable or a thunk; template arguments, parameters, lambdas
+# and ABI tags left out.
 cxx_export_names() {
   nm -D --defined-only "$1" | awk '$3 ~ /^_Z/ { print $3 }' | c++filt >"$work/demangled"
   sed -E \
@@ -201,7 +206,19 @@ cxx_export_names() {
     -e ':a' -e 's/<[^<>]*>|\([^()]*\)|\{[^{}]*\}|\[[^][]*\]//g' -e 'ta' \
     -e 's/( const| volatile| &&| &)+$//' -e 's/.* //' "$work/demangled" |
     awk -F'::' '{ w = "?"; for (i = NF; i > 0; i--) if ($i != "" && $i !~ /^operator/) { w = $i; break }
+                  if (i > 1 && w ~ /^(metaObject|qt_metacall|qt_metacast|qt_static_metacall|staticMetaObject)$/) w = $(i - 1)
                   sub(/^~/, "", w); print w }' | paste - "$work/demangled"
+}
+
+# The C++ exports of library $1 whose names are no word of the list $2
+# (header_words), demangled, one a line.
+undeclared_cxx_exports() {
+  cxx_export_names "$1" | awk -F'\t' 'NR == FNR { known[$1] = 1; next } !($1 in known) { print $2 }' "$2" -
+}
+
+# The words of the headers under folder $1, one a line.
+header_words() {
+  grep -rhowE '[A-Za-z_][A-Za-z0-9_]*' "$1" | sort -u
 }
 
 export_checks() {
@@ -236,15 +253,14 @@ export_checks() {
            done)
 
   # A C++ export is one whose name an installed header holds.
-  grep -rhowE '[A-Za-z_][A-Za-z0-9_]*' "$prefix/include" | sort -u >"$work/header-words"
+  header_words "$prefix/include" >"$work/header-words"
   local undeclared
   for lib in "${libs[@]}"; do
     name=$(basename "$lib")
     # The undefined-behaviour checker's vptr check exports the type
     # information of every polymorphic class: in a sanitizer's build it is no
     # part of the API.
-    undeclared=$(cxx_export_names "$(readlink -f "$lib")" |
-      awk -F'\t' 'NR == FNR { known[$1] = 1; next } !($1 in known) { print $2 }' "$work/header-words" - |
+    undeclared=$(undeclared_cxx_exports "$(readlink -f "$lib")" "$work/header-words" |
       { if [ -n "$sanflags" ]; then grep -v '^typeinfo' || true; else cat; fi; })
     if [[ " ${undeclared_cxx[*]} " == *" $name "* ]]; then
       echo "$name: $(printf '%s' "$undeclared" | grep -c . || true) C++ exports no installed header declares"
@@ -360,10 +376,90 @@ host_journey() {
   cat "$out"
 }
 
+# The C++ check on a library whose header holds a Q_OBJECT class: the
+# members moc writes for it (the macro declares them, its words are not
+# theirs) pass with their class; those of a class, a nested one included,
+# and a function that no header names are named.
+checker_checks() {
+  local kit=$work/kit
+  mkdir -p "$kit/include"
+  cat >"$kit/include/shown.h" <<'EOF'
+namespace kit {
+class Shown : public QObject {
+  Q_OBJECT
+ public:
+  void show();
+};
+}  // namespace kit
+EOF
+  # The members as moc writes them, with a stand-in for Qt's type.
+  cat >"$kit/kit.cpp" <<'EOF'
+struct QMetaObject {};
+#define MOC_DECLARATIONS(C)                              \
+  static const QMetaObject staticMetaObject;             \
+  virtual const QMetaObject* metaObject() const;         \
+  virtual void* qt_metacast(const char*);                \
+  virtual int qt_metacall(int, int, void**);             \
+  static void qt_static_metacall(C*, int, int, void**);
+#define MOC_MEMBERS(C)                                                   \
+  const QMetaObject C::staticMetaObject = {};                            \
+  const QMetaObject* C::metaObject() const { return &staticMetaObject; } \
+  void* C::qt_metacast(const char*) { return this; }                     \
+  int C::qt_metacall(int, int id, void**) { return id; }                 \
+  void C::qt_static_metacall(C*, int, int, void**) {}
+namespace kit {
+struct Shown {
+  MOC_DECLARATIONS(Shown)
+  void show();
+  struct Inner {
+    MOC_DECLARATIONS(Inner)
+  };
+};
+struct Unnamed {
+  MOC_DECLARATIONS(Unnamed)
+};
+MOC_MEMBERS(Shown)
+MOC_MEMBERS(Shown::Inner)
+MOC_MEMBERS(Unnamed)
+void Shown::show() {}
+int helper() { return 1; }
+}  // namespace kit
+EOF
+  "$cxx" -std=c++17 -fPIC -shared -o "$kit/libkit.so" "$kit/kit.cpp" || fail "the small library does not build"
+  header_words "$kit/include" >"$kit/words"
+  undeclared_cxx_exports "$kit/libkit.so" "$kit/words" >"$kit/undeclared"
+  nm -D --defined-only -C "$kit/libkit.so" | sed -E 's/^[0-9a-f]* *[A-Za-z] //' >"$kit/exports"
+  local verdict export taken
+  while read -r verdict export; do
+    grep -qxF -- "$export" "$kit/exports" || fail "the small library does not export $export"
+    if grep -qxF -- "$export" "$kit/undeclared"; then taken=undeclared; else taken=declared; fi
+    [ "$taken" = "$verdict" ] || fail "the check takes $export as $taken, not $verdict"
+  done <<'EOF'
+declared kit::Shown::staticMetaObject
+declared kit::Shown::metaObject() const
+declared kit::Shown::qt_metacast(char const*)
+declared kit::Shown::qt_metacall(int, int, void**)
+declared kit::Shown::qt_static_metacall(kit::Shown*, int, int, void**)
+declared kit::Shown::show()
+declared vtable for kit::Shown
+undeclared kit::Shown::Inner::staticMetaObject
+undeclared kit::Shown::Inner::metaObject() const
+undeclared kit::Unnamed::staticMetaObject
+undeclared kit::Unnamed::metaObject() const
+undeclared kit::Unnamed::qt_metacast(char const*)
+undeclared kit::Unnamed::qt_metacall(int, int, void**)
+undeclared kit::Unnamed::qt_static_metacall(kit::Unnamed*, int, int, void**)
+undeclared vtable for kit::Unnamed
+undeclared kit::helper()
+EOF
+  echo "the check passes moc's members of the class the header names and names the $(wc -l <"$kit/undeclared") others"
+}
+
 case $what in
   program) program_checks ;;
   exports) export_checks ;;
   headers) header_checks ;;
   host) host_journey ;;
-  *) fail "program, exports, headers or host, not \"$what\"" ;;
+  checker) checker_checks ;;
+  *) fail "program, exports, headers, host or checker, not \"$what\"" ;;
 esac

@@ -3,9 +3,11 @@
 #ifndef QMRTC_SRC_LOG_INTERNAL_H
 #define QMRTC_SRC_LOG_INTERNAL_H
 
+#include "qmrtc_internal.h"
+
 namespace qmrtc {
 
-void followMediaStack();
+QMRTC_INTERNAL void followMediaStack();
 
 }  // namespace qmrtc
 

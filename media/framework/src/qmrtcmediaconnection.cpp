@@ -6,6 +6,7 @@
 #include "qmrtc/qmlogging.h"
 #include "qmrtc/qmrtcmediaengine.h"
 #include "qmrtc/qmrtcmediasettingstore.h"
+#include "qmrtc_internal.h"
 
 namespace qmrtc {
 
@@ -22,7 +23,7 @@ const json& paramMember(const json& object, const char* key) {
 
 }  // namespace
 
-struct QMRTCMediaConnection::Owner {
+struct QMRTC_INTERNAL QMRTCMediaConnection::Owner {
   QMRTCMediaConnection* self = nullptr;
   std::weak_ptr<QMRTCMediaConnectionEventDelegate> delegate;
   json param;

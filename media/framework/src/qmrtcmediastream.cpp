@@ -6,6 +6,7 @@
 #include "qmrtc/qmlogging.h"
 #include "qmrtc/qmrtcmediaengine.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmrtc_internal.h"
 
 namespace qmrtc {
 
@@ -70,7 +71,7 @@ bool flag(const nlohmann::json& media, const char* key) {
 
 }  // namespace
 
-struct QMRTCMediaStream::Inner {
+struct QMRTC_INTERNAL QMRTCMediaStream::Inner {
   mutable std::recursive_mutex mu;
   QMRTCMediaStream* self = nullptr;
   nlohmann::json media = nlohmann::json::object();

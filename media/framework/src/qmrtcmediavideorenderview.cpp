@@ -15,6 +15,7 @@
 
 #include "foundation/queue.h"
 #include "qmrtc/qmrtcmediastream.h"
+#include "qmrtc_internal.h"
 #include "rtc/peer_connection.h"
 
 namespace qmrtc {
@@ -142,8 +143,8 @@ QImage* plainImageOf(QPainter& painter, QPoint* shift) {
 
 // Takes frames on the library's threads; the view reads the latest on the
 // main thread.
-struct QMRTCMediaVideoRenderView::Sink : corvid::VideoRenderer,
-                                         std::enable_shared_from_this<Sink> {
+struct QMRTC_INTERNAL QMRTCMediaVideoRenderView::Sink : corvid::VideoRenderer,
+                                                        std::enable_shared_from_this<Sink> {
   std::mutex mu;
   std::shared_ptr<const corvid::VideoFrame> latest;
   uikit::Size size;

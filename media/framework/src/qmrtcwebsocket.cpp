@@ -7,13 +7,14 @@
 #include "foundation/queue.h"
 #include "qmrtc/qmlogging.h"
 #include "qmrtc/qmrtcmediaengine.h"
+#include "qmrtc_internal.h"
 
 namespace qmrtc {
 
 // The client's state: turns the core's reports into reports on the delegate
 // queue. Owns the core, which reports from its I/O thread until the core's
 // end has joined that thread.
-struct QMRTCWebSocket::Owner {
+struct QMRTC_INTERNAL QMRTCWebSocket::Owner {
   using Report = std::function<void(QMRTCWebSocket&, QMRTCWebSocketDelegate&)>;
 
   Owner() : queue(std::shared_ptr<foundation::Queue>(&foundation::Queue::main(), [](auto*) {})) {}

@@ -1,6 +1,7 @@
 // STUN binding requests and the reader of their replies (the binding
 // success with XOR-MAPPED-ADDRESS, IPv4 or IPv6). The reader checks every
-// length against the bytes received before it reads.
+// length against the bytes received before it reads. Inside the library
+// only: its tests link the objects.
 #ifndef QMRTC_SRC_STUN_MESSAGE_H
 #define QMRTC_SRC_STUN_MESSAGE_H
 
@@ -10,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "qmrtc_internal.h"
+
 namespace qmrtc {
 
 using StunTransactionId = std::array<uint8_t, 12>;
 
-std::vector<uint8_t> stunBindingRequest(const StunTransactionId& transaction);
+QMRTC_INTERNAL std::vector<uint8_t> stunBindingRequest(const StunTransactionId& transaction);
 
 enum class StunReadResult {
   kOk,
@@ -27,7 +30,7 @@ enum class StunReadResult {
   kNoMappedAddress,   // no usable XOR-MAPPED-ADDRESS
 };
 
-const char* stunReadResultText(StunReadResult result);
+QMRTC_INTERNAL const char* stunReadResultText(StunReadResult result);
 
 struct StunMappedAddress {
   std::string ip;
@@ -36,8 +39,9 @@ struct StunMappedAddress {
 
 // Reads a reply to the request with that transaction id. *out is set only
 // with kOk.
-StunReadResult stunReadBindingReply(const uint8_t* data, size_t size,
-                                    const StunTransactionId& transaction, StunMappedAddress* out);
+QMRTC_INTERNAL StunReadResult stunReadBindingReply(const uint8_t* data, size_t size,
+                                                   const StunTransactionId& transaction,
+                                                   StunMappedAddress* out);
 
 }  // namespace qmrtc
 

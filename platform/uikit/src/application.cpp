@@ -45,7 +45,7 @@ const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEvent
 // event made there would reach every application-wide event filter through
 // Qt's queue, whose locks the race checker cannot see. The counter's write
 // and read order the two threads where it can.
-class Application::Driver : public QObject {
+class UIKIT_INTERNAL Application::Driver : public QObject {
  public:
   Driver() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     wakeTimer_.setSingleShot(true);

@@ -15,7 +15,7 @@ namespace uikit {
 // One filter on the application for every monitor. Qt offers an unaccepted
 // press to each enclosing widget in turn, and the filter sees every offer:
 // only the first offer of a press counts.
-class KeyDownFilter : public QObject {
+class UIKIT_INTERNAL KeyDownFilter : public QObject {
  public:
   static KeyDownFilter* shared() { return applicationFilter<KeyDownFilter>(); }
 

@@ -78,7 +78,7 @@ class Popover::Frame : public QWidget {
 // Closes transient popovers on a press outside them, and the one shown last
 // on Escape (the key goes to the window under it: a popover never takes the
 // keyboard).
-class PopoverClicks : public QObject {
+class UIKIT_INTERNAL PopoverClicks : public QObject {
  public:
   static PopoverClicks* shared() { return applicationFilter<PopoverClicks>(); }
   std::vector<Popover*> popovers;

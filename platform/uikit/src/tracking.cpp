@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/queue.h"
+#include "kit_internal.h"
 #include "uikit/main_thread.h"
 
 namespace uikit {
@@ -27,7 +28,7 @@ QPoint readPointer() {
 // pass after those events refreshes them all from one reading of the
 // pointer, where a reading each made a busy display server hold a tab's
 // switch for seconds.
-class TrackingArea::Pending {
+class UIKIT_INTERNAL TrackingArea::Pending {
  public:
   static void add(TrackingArea* area) {
     if (area->pending_) return;

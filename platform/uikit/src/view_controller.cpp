@@ -13,7 +13,7 @@
 namespace uikit {
 
 // Turns the view's show and hide events into the controller's hooks.
-class ViewEvents : public QObject {
+class UIKIT_INTERNAL ViewEvents : public QObject {
  public:
   explicit ViewEvents(ViewController* owner) : owner_(owner) {}
 

@@ -32,7 +32,7 @@ namespace uikit {
 
 // A view shown or hidden in a transparent window without a compositor
 // changes the window's shape.
-class ShapeFollower : public QObject {
+class UIKIT_INTERNAL ShapeFollower : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
@@ -46,7 +46,7 @@ class ShapeFollower : public QObject {
 };
 
 // Moves a window by a drag that starts on its background.
-class BackgroundDrag : public QObject {
+class UIKIT_INTERNAL BackgroundDrag : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
@@ -85,7 +85,7 @@ class BackgroundDrag : public QObject {
 // Keeps the input of a window under a sheet from it and hands the window's
 // activation on to the sheet, as Qt does for the parent of a window-modal
 // dialog. A close is not input: it still reaches the window.
-class SheetBlock : public QObject {
+class UIKIT_INTERNAL SheetBlock : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
@@ -141,6 +141,8 @@ class SheetBlock : public QObject {
   }
 };
 
+namespace {
+
 // The close control the kit draws where no title bar does: a grey disc
 // with a cross, darker under the pointer.
 class CloseControl : public QAbstractButton {
@@ -174,6 +176,8 @@ class CloseControl : public QAbstractButton {
     p.drawLine(QPointF(a, b), QPointF(b, a));
   }
 };
+
+}  // namespace
 
 void showSheet(Window* host, QDialog* sheet) {
   UIKIT_REQUIRE_MAIN_THREAD();

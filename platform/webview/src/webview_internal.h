@@ -1,6 +1,7 @@
 // The pieces behind WebView: the page with the origin rule, the object the
 // page side talks to over the channel, the injected page-side script and the
-// certificate check.
+// certificate check. They stay inside the library: WEBVIEW_INTERNAL keeps
+// each out of its exports.
 #ifndef WEBVIEW_WEBVIEW_INTERNAL_H
 #define WEBVIEW_WEBVIEW_INTERNAL_H
 
@@ -15,11 +16,16 @@
 #include <QWebEnginePage>
 #include <string>
 
+#include "webview/scriptbridge.h"
+#include "webview/webview.h"
+
+// The public classes come first: a class declared before them with hidden
+// visibility makes each one that holds a pointer to it a warning.
+#define WEBVIEW_INTERNAL __attribute__((visibility("hidden")))
+
 namespace webview {
 
-class WebView;
-
-class WebPage : public QWebEnginePage {
+class WEBVIEW_INTERNAL WebPage : public QWebEnginePage {
   Q_OBJECT
 
  public:
@@ -39,7 +45,7 @@ class WebPage : public QWebEnginePage {
 
 // Registered on the channel as "nimboBridge"; every call from the page is
 // checked against the view's origin rule first.
-class BridgeObject : public QObject {
+class WEBVIEW_INTERNAL BridgeObject : public QObject {
   Q_OBJECT
   Q_PROPERTY(QStringList windowProperties READ windowProperties CONSTANT)
 
@@ -60,12 +66,13 @@ class BridgeObject : public QObject {
 };
 
 // The page-side script: Qt's channel client, then our register/call pair.
-QString pageSideScript();
+WEBVIEW_INTERNAL QString pageSideScript();
 
 // True when chain (leaf first) verifies against the CA file for host,
 // names and dates included.
-bool chainVerifiesAgainst(const QList<QSslCertificate>& chain, const std::string& caFile,
-                          const std::string& host, std::string* why);
+WEBVIEW_INTERNAL bool chainVerifiesAgainst(const QList<QSslCertificate>& chain,
+                                           const std::string& caFile, const std::string& host,
+                                           std::string* why);
 
 }  // namespace webview
 
