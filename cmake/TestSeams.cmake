@@ -1,6 +1,6 @@
-# A shared library of the tree whose test seams (functions the tests of the
-# libraries above call, declared in a *testing.h header that is not
-# installed) stay out of the installed copy.
+# A shared library of the tree whose test seams (functions for tests, its own
+# and those of the libraries above, declared in a *testing.h header that is
+# not installed) stay out of the installed copy.
 #
 # nimbo_install_without_seams(<target> SEAMS <file>)
 # The build tree's <target> exports the seams: every program and test of the
