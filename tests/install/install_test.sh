@@ -188,8 +188,7 @@ outside='(asio|websocketpp|boost|Poco|google::protobuf|nlohmann|cv|icu(_[0-9]+)?
 # The libraries whose C++ exports still hold helpers no installed header
 # declares (their tests link them through the shared library): the check
 # below counts those names and lets them pass.
-undeclared_cxx=(libnimbo_http_stack.so libnimbo_nex.so libnimbo_foundation.so
-  libnimbo_rtc.so
+undeclared_cxx=(libnimbo_rtc.so
   libnimbo_qmrtc_connection.so libnimbo_rtc_gst.so libnimbo_rtcmedia.so)
 
 # "<name> <demangled>" for each C++ symbol a library defines for others:

@@ -12,20 +12,21 @@
 #include <vector>
 
 #include "foundation/queue.h"
+#include "hidden.h"
 
 namespace foundation {
 namespace detail {
 
 // A fresh arming id; ids grow, so they also order blocks armed for the same
 // deadline.
-uint64_t nextArmId();
+FOUNDATION_HIDDEN uint64_t nextArmId();
 
-struct Armed {
+struct FOUNDATION_HIDDEN Armed {
   std::shared_ptr<Queue> target;  // null for the main queue's own list
   Queue::Block block;
 };
 
-class DeadlineList {
+class FOUNDATION_HIDDEN DeadlineList {
  public:
   void add(uint64_t id, uint64_t deadlineNs, Armed armed) {
     entries_.emplace(Key{deadlineNs, id}, std::move(armed));

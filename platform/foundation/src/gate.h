@@ -12,16 +12,18 @@
 #include <mutex>
 #include <vector>
 
+#include "hidden.h"
+
 namespace foundation {
 namespace detail {
 
 // Closers of every gate wait here: a leaving call touches nothing of its gate
 // after its last atomic step, so the gate may be destroyed as soon as its
 // close() returns.
-std::mutex& gateWaitMutex();
-std::condition_variable& gateWaitCv();
+FOUNDATION_HIDDEN std::mutex& gateWaitMutex();
+FOUNDATION_HIDDEN std::condition_variable& gateWaitCv();
 
-class Gate {
+class FOUNDATION_HIDDEN Gate {
  public:
   // True when the call may go ahead; then leave() must follow.
   bool enter() {
@@ -76,7 +78,7 @@ class Gate {
 };
 
 // enter/leave as a scope.
-class GatePass {
+class FOUNDATION_HIDDEN GatePass {
  public:
   explicit GatePass(Gate& gate) : gate_(gate), passed_(gate.enter()) {}
   ~GatePass() {

@@ -7,7 +7,7 @@
 
 namespace foundation {
 
-struct NotificationCenter::Entry {
+struct FOUNDATION_HIDDEN NotificationCenter::Entry {
   Entry(const void* o, Handler h) : owner(o), handler(std::move(h)) {}
   const void* owner;
   Handler handler;

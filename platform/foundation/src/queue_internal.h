@@ -15,14 +15,15 @@
 
 #include "deadline_list.h"
 #include "foundation/queue.h"
+#include "hidden.h"
 
 namespace foundation {
 namespace detail {
 
 // Monotonic now of the replaceable clock.
-uint64_t nowNs();
+FOUNDATION_HIDDEN uint64_t nowNs();
 // now + delay, saturating; a negative delay counts as none.
-uint64_t deadlineAfter(std::chrono::nanoseconds delay);
+FOUNDATION_HIDDEN uint64_t deadlineAfter(std::chrono::nanoseconds delay);
 
 // A pause for a thread spinning on another's store.
 inline void cpuRelax() {
@@ -37,7 +38,7 @@ inline void cpuRelax() {
 // so posters hold no lock and never wait for one another or for the drain.
 // A node leaves only once its successor is linked or the list is closed
 // behind it, so a freed node's address coming back cannot mislink a push.
-class Intake {
+class FOUNDATION_HIDDEN Intake {
  public:
   Intake() = default;
   Intake(const Intake&) = delete;
@@ -106,7 +107,7 @@ class Intake {
 // platform clock; a job that waits for the exiting thread) is left to the
 // end of the process, with a log line. Jobs handed in afterwards (by the
 // destructors still to run) run at once on their caller's thread.
-class ThreadPool {
+class FOUNDATION_HIDDEN ThreadPool {
  public:
   static constexpr int kMaxThreads = 64;
   static constexpr int kSpins = 2000;
@@ -154,7 +155,7 @@ class ThreadPool {
 // by command (a ManualClock), never in a sleep. It is stopped and joined at
 // exit (by a handler registered when it starts, and first by the pool's);
 // blocks armed afterwards never fire.
-class TimerThread {
+class FOUNDATION_HIDDEN TimerThread {
  public:
   static TimerThread& instance();
   // Stops it when it was started; nothing otherwise. Idempotent.
@@ -190,7 +191,7 @@ class TimerThread {
 // A one-shot signal one thread waits for. A waiting pool worker is replaced
 // while it waits; a waiting main thread keeps running
 // runOnMainThreadAndWait calls meanwhile.
-class Completion {
+class FOUNDATION_HIDDEN Completion {
  public:
   void signal();
   void wait();
@@ -203,7 +204,7 @@ class Completion {
 };
 
 // The main thread's wake-ups: urgent calls and completions it waits for.
-void notifyMainWaiter();
+FOUNDATION_HIDDEN void notifyMainWaiter();
 
 }  // namespace detail
 }  // namespace foundation

@@ -4,20 +4,24 @@
 
 #include <string>
 
+#include "hidden.h"
+
 namespace lohttp {
 
 enum class DigestAlgo { kNone, kMd5, kSha256, kSm3 };
 
 // By the start of the challenge's algorithm text (case-sensitive).
-DigestAlgo DigestAlgoOf(const char* algorithm);
+HTTP_STACK_HIDDEN DigestAlgo DigestAlgoOf(const char* algorithm);
 // Hexadecimal digest of data; empty for kNone.
-std::string DigestHex(DigestAlgo algo, const std::string& data, bool upperHex);
+HTTP_STACK_HIDDEN std::string DigestHex(DigestAlgo algo, const std::string& data, bool upperHex);
 // HA1 = H(user:realm:password), HA2 = H(method:uri),
 // response = H(HA1:nonce:nc:cnonce:qop:HA2), all hexadecimal.
-std::string DigestResponse(DigestAlgo algo, const std::string& user, const std::string& realm,
-                           const std::string& password, const std::string& method,
-                           const std::string& uri, const std::string& nonce, const std::string& nc,
-                           const std::string& cnonce, const std::string& qop, bool upperHex);
+HTTP_STACK_HIDDEN std::string DigestResponse(DigestAlgo algo, const std::string& user,
+                                             const std::string& realm, const std::string& password,
+                                             const std::string& method, const std::string& uri,
+                                             const std::string& nonce, const std::string& nc,
+                                             const std::string& cnonce, const std::string& qop,
+                                             bool upperHex);
 
 }  // namespace lohttp
 

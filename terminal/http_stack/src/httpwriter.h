@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "hidden.h"
+
 #include "http_stack/httpstack.h"
 
 namespace lohttp {
 
-struct TWire {
+struct HTTP_STACK_HIDDEN TWire {
   std::string head;     // request line, headers, blank line and (unless multipart) body
   std::string logHead;  // the same without secrets and queries
   std::vector<std::string> partHeads;
@@ -23,9 +25,9 @@ struct TWire {
 // text for its current URL. The transfer's proxy mode and TLS flag decide the
 // request-target form and the Basic proxy credentials. logHead is left empty
 // unless withLogHead.
-TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
-                const std::string& proxyUser, const std::string& proxyPassword,
-                bool withLogHead = true);
+HTTP_STACK_HIDDEN TWire BuildWire(CHttpTransaction* t, int transferProxyMode, bool transferTls,
+                                  const std::string& proxyUser, const std::string& proxyPassword,
+                                  bool withLogHead = true);
 
 }  // namespace lohttp
 

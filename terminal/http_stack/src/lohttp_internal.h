@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hidden.h"
+
 #include "http_stack/lohttpdefs.h"
 
 namespace lohttp {
@@ -14,11 +16,11 @@ namespace lohttp {
 // opaque and nc bare, unless a value would not read back as one (a blank,
 // a control byte, a comma or a quote in it, or a leading "="): then quoted
 // too.
-std::string BuildDigestAuthorization(const TLoHttpDigest& digest);
+HTTP_STACK_HIDDEN std::string BuildDigestAuthorization(const TLoHttpDigest& digest);
 // The Cookie value for url: at most 4 cookies of the entries whose path is the
 // URL path's first segment or "/", and whose host is empty or the URL's host.
-std::string BuildCookieText(const std::string& url, const TLoHttpCookieEntry* cookies,
-                            uint64_t count);
+HTTP_STACK_HIDDEN std::string BuildCookieText(const std::string& url, const TLoHttpCookieEntry* cookies,
+                                              uint64_t count);
 
 }  // namespace lohttp
 

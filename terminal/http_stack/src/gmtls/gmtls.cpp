@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "gmtls/gmtls_internal.h"
+
 namespace gmtls {
 namespace {
 

@@ -8,19 +8,10 @@
 
 #include <cstring>
 
+#include "gmtls/gmtls_internal.h"
 #include "http_stack/gmtls.h"
 
 namespace gmtls {
-
-int GmFail(GMTLS_KX* s, int alert, int func, int reason);
-void GmPut16(std::vector<unsigned char>* out, size_t v);
-void GmClearPremaster(GMTLS_KX* s);
-bool GmSign(EVP_PKEY* key, const EVP_MD* md, const std::vector<unsigned char>& tbs,
-            std::vector<unsigned char>* sig);
-bool GmVerify(EVP_PKEY* key, const EVP_MD* md, const std::vector<unsigned char>& tbs,
-              const unsigned char* sig, size_t len);
-std::vector<unsigned char> GmRandoms(const GMTLS_KX* s);
-
 namespace {
 
 constexpr unsigned char kQknVersion[2] = {0x01, 0x00};

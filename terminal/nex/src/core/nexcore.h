@@ -13,6 +13,9 @@
 #include "nex/nexmsg.h"
 #include "nex/nextypes.h"
 
+// The platform's own: none of it is exported.
+#pragma GCC visibility push(hidden)
+
 // ---- Output (one place that talks to the log task) ------------------------
 void NexCoreLevelLog(u8 level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void NexCorePrint(u32 scrn, u32 file, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -84,7 +87,8 @@ struct TNexGlobalReply {
 // not in the pipe's read, so that the wake-up of an idle task (costly) runs
 // after the poster let go of the lock, not inside the section every other
 // poster waits behind.
-struct TNexAppMutex {
+// Named hidden as well: nex/nexapp.h declares it first, outside the pragma.
+struct __attribute__((visibility("hidden"))) TNexAppMutex {
   CNexSpinLock mutex;
   // Set by a post into the app's mailbox while the lock is held; the unlock
   // then rings the bell.
@@ -259,5 +263,7 @@ u32 NexTimerCountApp(u16 appId);
 // ---- Event names ----------------------------------------------------------
 void NexEventDescInitTable();   // enters the platform events
 void NexEventDescFreeAll();
+
+#pragma GCC visibility pop
 
 #endif  // NEX_CORE_NEXCORE_H

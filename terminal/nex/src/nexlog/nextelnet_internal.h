@@ -8,6 +8,9 @@
 #include "nex/nextelnet.h"
 #include "nex/nextesting.h"
 
+// The platform's own: none of it is exported.
+#pragma GCC visibility push(hidden)
+
 #define NEX_TELNET_LINE_MAX 512
 
 // One parsed argument of a command line.
@@ -84,5 +87,7 @@ void NexTelnetInputClearLine(TNexTelnetInput* ptIn);
 
 // Whether the given address makes the console listen on loopback.
 BOOL32 NexTelnetAddrIsWildcard(const TNexNetAddr& tAddr);
+
+#pragma GCC visibility pop
 
 #endif  // NEX_NEXTELNET_INTERNAL_H

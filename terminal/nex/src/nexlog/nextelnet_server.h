@@ -11,6 +11,9 @@
 #include "nex/nexvos.h"
 #include "nexlog/nextelnet_internal.h"
 
+// The platform's own: none of it is exported.
+#pragma GCC visibility push(hidden)
+
 namespace nextel {
 
 inline constexpr u8 kDaemonPriority = 70;
@@ -187,5 +190,7 @@ void TimeText(char* buf, size_t size);
 BOOL32 SendText(int fd, const char* text);
 
 }  // namespace nextel
+
+#pragma GCC visibility pop
 
 #endif  // NEX_NEXLOG_NEXTELNET_SERVER_H

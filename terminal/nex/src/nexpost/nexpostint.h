@@ -15,6 +15,9 @@
 #include "nex/nexvos.h"
 #include "nexvos/nexvos_internal.h"
 
+// The platform's own: none of it is exported.
+#pragma GCC visibility push(hidden)
+
 #define NEX_NODE_ADDRSTR_LEN 60
 #define NEX_NODE_SOCKBUF (2 * 1024 * 1024)
 #define NEX_NODE_SNDTIMEO_MS 5000
@@ -202,5 +205,7 @@ void NexNodeManNodeChanged();
 bool NexNodeManAsleep();
 // Writes the hourly banner now.
 void NexNodeManBanner();
+
+#pragma GCC visibility pop
 
 #endif  // NEX_NEXPOST_NEXPOSTINT_H

@@ -8,6 +8,9 @@
 #include "nex/nexnode.h"
 #include "nex/nextypes.h"
 
+// The platform's own: none of it is exported.
+#pragma GCC visibility push(hidden)
+
 namespace nexwire {
 
 constexpr u32 kHdrLen = NEX_WIRE_HDR_LEN;
@@ -65,5 +68,7 @@ void EncodeRawHdr(u32 bodyLen, u8 out[kRawHdrLen]);
 inline u32 RawBodyLen(const u8* p) { return GetU32(p + kMagicLen); }
 
 }  // namespace nexwire
+
+#pragma GCC visibility pop
 
 #endif  // NEX_NEXPOST_NEXWIRE_H

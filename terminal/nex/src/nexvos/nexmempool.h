@@ -7,6 +7,9 @@
 
 #include "nex/nextypes.h"
 
+// The platform's own: none of it is exported.
+#pragma GCC visibility push(hidden)
+
 struct TNexBlockHdr {
   u32 dwMagic;
   u32 dwFree;
@@ -64,5 +67,7 @@ void NexMemCacheFlush();
 const char* NexMemClassLabel(int index);
 u32 NexMemAllocCalls();
 u32 NexMemFreeCalls();
+
+#pragma GCC visibility pop
 
 #endif  // NEX_NEXVOS_NEXMEMPOOL_H

@@ -4,6 +4,9 @@
 
 #include "nex/nexvos.h"
 
+// The platform's own: none of it is exported.
+#pragma GCC visibility push(hidden)
+
 // Enters an already open descriptor (a pseudo terminal in tests) as serial
 // port byPort; FALSE for a port above 9 or one that is open.
 BOOL32 NexSerialAttach(u8 byPort, int nFd);
@@ -92,5 +95,7 @@ void NexTimebaseGet(TNexTimebase* ptBase);
 // "[nex]timebase(...)" on the stack's standard output, once per process: at
 // the first platform start, once the program has chosen where that goes.
 void NexTimebaseAnnounce();
+
+#pragma GCC visibility pop
 
 #endif  // NEX_NEXVOS_INTERNAL_H

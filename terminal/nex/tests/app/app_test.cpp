@@ -237,7 +237,7 @@ TEST_F(AppTest, RawPostGoesToTheRawAppsCallback) {
 
 TEST_F(AppTest, TenAliasesInATableOfTenAreAllFoundAndSurviveADelete) {
   App<10, 20> app(30);
-  char names[10][24];
+  char names[10][20];  // room for any int: the compiler cannot tell i stays below 10
   for (int i = 0; i < 10; i++) {
     snprintf(names[i], sizeof(names[i]), "agent%d", i);
     ASSERT_EQ(app.Ins(static_cast<u16>(i + 1))->SetAlias(names[i], static_cast<u8>(strlen(names[i]))), 0u) << i;
