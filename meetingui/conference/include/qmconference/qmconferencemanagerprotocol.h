@@ -129,6 +129,7 @@ class QMConferenceManagerProtocol {
   // media's) and posts the change. The role is the service's own (the
   // meeting information and the server's word set it).
   virtual const QMConferenceRole& role() const = 0;
+  // The role's one field, as most views ask it.
   bool isMaster() const { return role().isMaster; }
   virtual const QMConferenceStage& stage() const = 0;
   virtual const QMConferenceAudioVideo& audioVideo() const = 0;
