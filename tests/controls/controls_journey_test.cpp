@@ -45,6 +45,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferenceserviceof.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmmultiprojector/qmmultiprojectorbarviews.h"
 #include "qmmultiprojector/qmmultiprojectorconfirm.h"
@@ -273,7 +274,8 @@ class ControlsJourney : public ::testing::Test {
     // the projection's own end takes them down.
     QMWindowManager::sharedInstance()->closeMultiProjectorView();
     if (mpController_) {
-      if (const std::shared_ptr<QMConferenceService> service = mpController_->impl().multiProjectorManager()) {
+      if (const std::shared_ptr<QMConferenceService> service =
+              QMConferenceServiceOf(mpController_->impl().multiProjectorManager())) {
         if (auto c = service->signalingChannel()) c->stopSignaling();
         if (auto m = service->mediaConnection()) m->disconnect();
       }
@@ -666,7 +668,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     auto shown = [&] { return big->lockAndUnlockLabel->text().toStdString(); };
     const std::string lockText = shown();
     ASSERT_TRUE(big->lockAndUnlockInBigButton->isVisible()) << hiddenBy(big->lockAndUnlockInBigButton);
-    const std::shared_ptr<QMConferenceService>& service = window->conferenceManager();
+    const std::shared_ptr<QMConferenceManagerProtocol>& service = window->conferenceManager();
     uikittest::click(big->lockAndUnlockInBigButton);
     EXPECT_TRUE(until([&] {
       return service->lockedClient() != nullptr && service->lockedClient() == service->displayingClient() &&
@@ -776,7 +778,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
         QMWindowManager::sharedInstance()->backgroundBlurWindowController();
     ASSERT_NE(background, nullptr);
     QMBackgroundBlurCollectionViewController* grid = background->collectionViewController();
-    const std::shared_ptr<QMConferenceService>& service = window->conferenceManager();
+    const std::shared_ptr<QMConferenceManagerProtocol>& service = window->conferenceManager();
     auto framed = [&](int k) {
       const QRect ring = grid->itemBorder()->geometry();
       const QRect item = grid->item(k)->geometry();
@@ -982,7 +984,7 @@ TEST_F(ControlsJourney, EveryControlOfTheMeetingWindowShowsWhatItDoesAndWhatItOp
     // microphone, sent for the own member; hanging Otto up is asked and
     // sent, and refused, so his row stays.
     {
-      const std::shared_ptr<QMConferenceService>& service = window->conferenceManager();
+      const std::shared_ptr<QMConferenceManagerProtocol>& service = window->conferenceManager();
       demo_->control().SetHost(selfUuid, false);
       ASSERT_TRUE(until([&] { return !service->isMaster() && ownRow() != nullptr && ownRow()->ownRoundView()->isHidden(); },
                         10000))

@@ -26,10 +26,11 @@
 #include "nimbotest/recorder.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferenceserviceof.h"
 #include "qmconferencetest/qmjoinfixture.h"
 #include "qmconferencetest/qmtestsettings.h"
-#include "qmsdk/qmbundlebridge.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
+#include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
 #include "qmviews/qmbuttons.h"
 #include "qmviews/qmtoastdialog.h"
@@ -38,14 +39,14 @@
 #include "qmwindow/qmdisplaypower.h"
 #include "qmwindow/qmmeetinglayoutviewcontroller.h"
 #include "qmwindow/qmmeetingsmallview.h"
-#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "qmwindow/qmuisdkguiconfiginternal.h"
 #include "qmwindow/qmuisdkmeetingwindow.h"
+#include "qmwindow/qmviewmemberviewcontroller.h"
 #include "registrydoubles/registry_host.h"
 #include "uikit/window.h"
 #include "uikittest/kit_test.h"
-#include "windowtest/media_fixture.h"
 #include "webviewtest/sanitizer_options.h"
+#include "windowtest/media_fixture.h"
 #include "windowtest/private_bus.h"
 
 namespace {
@@ -180,7 +181,7 @@ class MeetingWindowJourney : public qmconferencetest::JoinFixture {
     config->setIsQenInternal(internal);
     config->setMeetingCode(gui->meetingCode());
     window_ = QMUISDKMeetingWindow::create(gui, config, host_);
-    window_->conferenceManager()->setCapturePermission(permission_);
+    QMConferenceServiceOf(window_->conferenceManager())->setCapturePermission(permission_);
     window_->joinMeeting();
     layout_ = window_->meetingLayoutViewController();
   }
@@ -255,7 +256,7 @@ TEST_F(MeetingWindowJourney, JoinsShowsTheMeetingGoesFullScreenAndLeavesByTheHea
                                                  registrydoubles::member("P3", 1, 1)})},
                      {"roomList", json::array()}};
   signalling_->PushEvent(22, "", list.dump());
-  auto service = window_->conferenceManager();
+  auto service = QMConferenceServiceOf(window_->conferenceManager());
   ASSERT_TRUE(until([&] { return service->clientWithUUID(std::string("P1")) != nullptr; }));
   ASSERT_TRUE(service->publisher());
   service->lockClientFeed(service->publisher());
@@ -484,7 +485,8 @@ TEST_F(DemoMeetingJourney, AHostJoinsSeesTheMembersCamerasAndLeavesThroughTheHub
   }
 
   // The hub's leave button, then the dialog's leave: finish 0, closed.
-  const std::shared_ptr<QMConferenceService> service = window->conferenceManager();
+  const std::shared_ptr<QMConferenceService> service =
+      QMConferenceServiceOf(window->conferenceManager());
   auto* leave = window->window()->findChild<QPushButton*>("exitMeetingButton");
   ASSERT_NE(nullptr, leave);
   ASSERT_TRUE(until([&] { return leave->isVisible() && leave->isEnabled(); }));

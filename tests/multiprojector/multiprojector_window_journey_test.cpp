@@ -18,6 +18,7 @@
 #include "foundation/notification.h"
 #include "foundationtest/log_capture.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferenceserviceof.h"
 #include "qmconferencetest/qmjoinfixture.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmmultiprojector/qmmultiprojectorlayoutcontroller.h"
@@ -69,7 +70,8 @@ class WindowJourney : public qmconferencetest::JoinFixture {
     // host's projection has it.
     const std::string domain = "127.0.0.1:" + std::to_string(signalling_->port());
     QMMultiProjectorWindowControllerImpl::setServicePreparer(
-        [this, domain](const std::shared_ptr<QMConferenceService>& made) {
+        [this, domain](const std::shared_ptr<QMConferenceManagerProtocol>& protocol) {
+          const std::shared_ptr<QMConferenceService> made = QMConferenceServiceOf(protocol);
           if (!asAHostOpensIt_) {
             made->meetingConfig()->setMeetingDomain(domain);
             made->meetingConfig()->setMeetingToken(std::string(kToken));
@@ -108,7 +110,7 @@ class WindowJourney : public qmconferencetest::JoinFixture {
     controller_->showWindow();
   }
   QMMultiProjectorWindowControllerImpl& impl() { return controller_->impl(); }
-  QMConferenceService& service() { return *impl().multiProjectorManager(); }
+  QMConferenceService& service() { return *QMConferenceServiceOf(impl().multiProjectorManager()); }
   bool until(const std::function<bool()>& done) {
     return runUntil([&] {
       uikittest::processEvents();

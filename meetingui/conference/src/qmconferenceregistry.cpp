@@ -355,7 +355,8 @@ bool QMConferenceRegistry::isSelfInMeeting() const {
 
 bool QMConferenceRegistry::isMasterNotInMeeting() const {
   auto config = host_.meetingConfig();
-  return config && config->isMeetingHostOpen() && !host_.isMaster() && !host_.masterInMeeting();
+  return config && config->isMeetingHostOpen() && !host_.role().isMaster &&
+         !host_.masterInMeeting();
 }
 
 void QMConferenceRegistry::updateMeetingMemberPrivilege() {

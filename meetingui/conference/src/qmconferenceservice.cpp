@@ -389,14 +389,6 @@ void QMConferenceService::changeVideoInputDevice(const Device& device) {
   qmnotify::post<qmnotify::ChangeVideoDevice>(this);
 }
 
-void QMConferenceService::setIsMaster(bool v) {
-  const bool old = isMaster_;
-  isMaster_ = v;
-  // Observers hold the service as its protocol.
-  const QMConferenceManagerProtocol* sender = this;
-  qmnotify::post<qmnotify::QMConferenceIsMasterChange>({v, old}, sender);
-}
-
 void QMConferenceService::switchSpeaker(bool open) {
   setIsSpeakerOpen(open);
   muteSpeaker(!open);
@@ -411,4 +403,20 @@ void QMConferenceService::changeMeetingPrivilege(bool QMSDKMeetingPrivilege::*fl
   if (flag == nullptr) return;
   if (!meetingPrivilege_) meetingPrivilege_ = std::make_shared<QMSDKMeetingPrivilege>();
   (*meetingPrivilege_).*flag = value;
+}
+
+std::shared_ptr<QMConferenceManagerProtocol> QMMakeConferenceService(
+    std::shared_ptr<QMSDKMeetingConfigInternal> config,
+    std::shared_ptr<QMSDKMeetingEventDelegate> delegate,
+    std::shared_ptr<QMConferenceServices> services) {
+  auto service = std::make_shared<QMConferenceService>(std::move(config), std::move(delegate));
+  service->setServices(std::move(services));
+  return service;
+}
+
+std::shared_ptr<QMConferenceManagerProtocol> QMMakeProjectionService(
+    std::optional<std::string> conferenceId, int64_t mode, bool isReceive,
+    std::optional<std::string> projectId) {
+  return std::make_shared<QMConferenceService>(std::move(conferenceId), mode, isReceive,
+                                               std::move(projectId));
 }

@@ -17,6 +17,11 @@
 #include "qmsdk/qmdictionary.h"
 #include "qmsdk/qmsdklogging.h"
 
+// The server's word on the local member's role (the service's own write).
+struct QMHostRoleRules {
+  static void confirm(QMConferenceService& s, bool isMaster) { s.setIsMaster(isMaster); }
+};
+
 namespace {
 
 using Feed = QMConferenceService::Feed;
@@ -124,7 +129,7 @@ const char* applyPrivileges(const Feed& feed, const nlohmann::json& privileges) 
 }
 
 void masterSetConfirm(QMConferenceService& s, const nlohmann::json& data) {
-  s.setIsMaster(true);
+  QMHostRoleRules::confirm(s, true);
   appointmentPrivilege(s, data);
   s.updateMeetingMemberPrivilege();
   const auto list =
@@ -148,7 +153,9 @@ void memberPrivilegeNotify(QMConferenceService& s, const nlohmann::json& data) {
   s.services().generateCustomMessage(QMBundleText(prompt));
 }
 
-void masterRecycleConfirm(QMConferenceService& s, const nlohmann::json&) { s.setIsMaster(false); }
+void masterRecycleConfirm(QMConferenceService& s, const nlohmann::json&) {
+  QMHostRoleRules::confirm(s, false);
+}
 
 void permissionApply(QMConferenceService& s, const nlohmann::json& data) {
   const Feed feed = s.clientWithUUID(QM_stringForKey(data, "memberUUID"));
@@ -454,7 +461,7 @@ void QMConferenceService::handleWssConnectMessage(const QMSignalingMessage& mess
     }
     if (type == QMParticipant::kRoom && !feed->isOnline() && !feed->isCalling()) ++rooms;
   }
-  if (rooms > 0 && QMClientConfigManager::sharedInstance().isStaff() && (isMaster_ || alone)) {
+  if (rooms > 0 && QMClientConfigManager::sharedInstance().isStaff() && (role_.isMaster || alone)) {
     std::weak_ptr<QMConferenceManagerProtocol> manager = weak_from_this();
     performOnMain([this, manager] { services().showCallRoomDialogWithConferenceManager(manager); });
   }

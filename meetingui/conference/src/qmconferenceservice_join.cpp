@@ -603,14 +603,14 @@ void QMConferenceService::meetingInfoArrived(const json& info) {
     for (const json& m : masters) masterMemberList_.push_back(m);
   }
   if (meetingConfig_->isMeetingHostOpen()) {
-    isMaster_ = memberIsMaster(uuid_.value_or(""));
+    setIsMaster(memberIsMaster(uuid_.value_or("")));
     const json& creator = member(info, "masterMemberUUID");
     meetingCreatorUuid_ = creator.is_string() ? std::optional<std::string>(creator) : std::nullopt;
   } else {
     const json& masterEmp = member(info, "masterEmpId");
-    isMaster_ = !masterEmp.is_null() && empId_ && textOf(masterEmp) == *empId_;
+    setIsMaster(!masterEmp.is_null() && empId_ && textOf(masterEmp) == *empId_);
   }
-  // Through the setters: the views follow these flags by their keyed notice.
+  // Through the setters: the views follow these values by their notices.
   setVideoMixingFlag(asBool(member(info, "videoMixingFlag")));
 
   if (conferenceMode_ == 0) {

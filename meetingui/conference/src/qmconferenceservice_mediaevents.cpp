@@ -344,8 +344,8 @@ void QMConferenceService::handleWebrtcUp() {
   if (isRefreshStage_) {
     setIsRefreshStage(false);
     commitMediaRecord(3, 2, {{"value", "mediaReconnectSuccess"}});
-  } else if (!meetingConfig_->isQenInternal() && meetingConfig_->isMeetingHostOpen() && isMaster_ &&
-             conferenceMode_ == 0) {
+  } else if (!meetingConfig_->isQenInternal() && meetingConfig_->isMeetingHostOpen() &&
+             role_.isMaster && conferenceMode_ == 0) {
     if (meetingApi_) {
       meetingApi_->notifyMasterOnlineWithMember(
           publisher_ ? publisher_->participant.get() : nullptr,

@@ -652,7 +652,7 @@ TEST_F(MediaEventsTest, AnExternalHostOpeningTheMeetingTellsTheServerOutsideARej
   auto c = config(false);
   c->setIsMeetingHostOpen(true);
   start(c);
-  service_->setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
   service_->setIsRefreshStage(true);
   service_->handleMediaEvent(2, {});
   EXPECT_EQ(api_->count(), 0u);

@@ -21,15 +21,16 @@
 
 namespace {
 
-enum Kind { kStage, kAudioVideo, kLayout, kSummary, kMultiProjector, kKinds };
-const char* const kKindNames[kKinds] = {"stage", "audio/video", "layout", "summary",
-                                        "multi-projector"};
+enum Kind { kRole, kStage, kAudioVideo, kLayout, kSummary, kMultiProjector, kKinds };
+const char* const kKindNames[kKinds] = {"role",   "stage",   "audio/video",
+                                        "layout", "summary", "multi-projector"};
 
-// Hears the five state notifications of one service, as a view does, and
+// Hears the six state notifications of one service, as a view does, and
 // keeps the last value each carried.
 class StateEar {
  public:
   explicit StateEar(const QMConferenceManagerProtocol* service) : service_(service) {
+    listen<qmnotify::QMConferenceRoleChange>(kRole, role);
     listen<qmnotify::QMConferenceStageChange>(kStage, stage);
     listen<qmnotify::QMConferenceAudioVideoChange>(kAudioVideo, audioVideo);
     listen<qmnotify::QMConferenceLayoutChange>(kLayout, layout);
@@ -40,6 +41,7 @@ class StateEar {
 
   int heard[kKinds] = {};
   bool allOnMain = true;
+  QMConferenceRole role;
   QMConferenceStage stage;
   QMConferenceAudioVideo audioVideo;
   QMConferenceLayoutFlags layout;
@@ -49,6 +51,8 @@ class StateEar {
   // The last value heard of kind is the service's value now.
   bool lastIsCurrent(Kind kind, const QMConferenceManagerProtocol& s) const {
     switch (kind) {
+      case kRole:
+        return role == s.role();
       case kStage:
         return stage == s.stage();
       case kAudioVideo:
@@ -105,6 +109,8 @@ TEST_F(ConferenceStateTest, EachChangePostsItsNewValueOnceAndAnEqualOneNothing) 
     std::function<bool(const S&)> changed;
   };
   const Case kCases[] = {
+      {"host role", kRole, [](S& s) { QMConferenceStateWriter(s).setIsMaster(true); },
+       [](const S& s) { return s.role().isMaster && s.isMaster(); }},
       {"mute stage", kStage, [](S& s) { QMConferenceStateWriter(s).setIsMuteInitStage(true); },
        [](const S& s) { return s.stage().isMuteInitStage; }},
       {"leaving by self", kStage, [](S& s) { s.startLeavingBySelf(); },
@@ -182,6 +188,7 @@ TEST_F(ConferenceStateTest, EachChangePostsItsNewValueOnceAndAnEqualOneNothing) 
   };                                                                                               \
   static_assert(!CanCall_##Name<QMConferenceService>::value, #Name " is open");                    \
   static_assert(!CanCall_##Name<QMConferenceManagerProtocol>::value, #Name " is open");
+QM_CAN_CALL(setIsMaster, true)
 QM_CAN_CALL(setIsLeavingRoomBySelf, true)
 QM_CAN_CALL(setIsMuteInitStage, true)
 QM_CAN_CALL(setIsOnlyPersonEnterRoom, true)

@@ -293,7 +293,7 @@ TEST_F(Dispatch, TheCallRoomOfferNeedsOfflineRoomsStaffAndAHostOrNoOneElse) {
     SCOPED_TRACE(c.name);
     make(Options{true, true, 0, false});
     QMClientConfigManager::sharedInstance().setIsStaff(c.staff);
-    service->setIsMaster(c.master);
+    QMConferenceStateWriter(*service).setIsMaster(c.master);
     feed("A")->participant->callState->online = c.otherOnline ? 1 : 0;
     feed("B")->participant->callState->online = 0;
     feed("R")->participant->callState->ringing = c.roomRinging ? 1 : 0;

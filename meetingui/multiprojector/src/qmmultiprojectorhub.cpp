@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/notification.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
@@ -29,7 +29,7 @@ constexpr int64_t kHubEndWorkStatus = 31;
 std::string hubText(const char* key) { return QMBundleText(key); }
 void hubAction(const char* name) { QMMessageMode::sharedInstance().actionLog(name); }
 
-QMMultiProjectorEnding& hubEnding(const std::shared_ptr<QMConferenceService>& service) {
+QMMultiProjectorEnding& hubEnding(const std::shared_ptr<QMConferenceManagerProtocol>& service) {
   QMMultiProjectorEnding& one = QMMultiProjectorEnding::shared();
   one.bind(service);
   return one;
@@ -37,7 +37,7 @@ QMMultiProjectorEnding& hubEnding(const std::shared_ptr<QMConferenceService>& se
 
 }  // namespace
 
-std::shared_ptr<Hub> Hub::create(std::shared_ptr<QMConferenceService> service,
+std::shared_ptr<Hub> Hub::create(std::shared_ptr<QMConferenceManagerProtocol> service,
                                  std::function<void()> fullScreenHandler,
                                  std::function<void()> memberClickHandler) {
   std::shared_ptr<Hub> hub(
@@ -46,7 +46,7 @@ std::shared_ptr<Hub> Hub::create(std::shared_ptr<QMConferenceService> service,
   return hub;
 }
 
-Hub::QMMultiProjectorHubViewController(std::shared_ptr<QMConferenceService> service,
+Hub::QMMultiProjectorHubViewController(std::shared_ptr<QMConferenceManagerProtocol> service,
                                        std::function<void()> fullScreenHandler,
                                        std::function<void()> memberClickHandler)
     : service_(std::move(service)),
@@ -328,7 +328,7 @@ void Hub::moreButtonPressed() {
 // ---- Viewer list.
 
 QMMultiProjectorViewerListViewController::QMMultiProjectorViewerListViewController(
-    std::shared_ptr<QMConferenceService> service, std::function<void(int32_t)> memberChange,
+    std::shared_ptr<QMConferenceManagerProtocol> service, std::function<void(int32_t)> memberChange,
     std::function<void()> closeHandler)
     : service_(std::move(service)),
       memberCountChange_(std::move(memberChange)),

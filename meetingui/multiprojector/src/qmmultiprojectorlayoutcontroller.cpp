@@ -5,7 +5,7 @@
 
 #include "foundation/notification.h"
 #include "qmconference/qmconferenceitemmodel.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
@@ -35,7 +35,7 @@ nlohmann::json sleepMessage() {
           {"errorMsgZh", "系统挂起或者锁屏，投屏退出。"}};
 }
 
-QMMultiProjectorEnding& ending(const std::shared_ptr<QMConferenceService>& service) {
+QMMultiProjectorEnding& ending(const std::shared_ptr<QMConferenceManagerProtocol>& service) {
   QMMultiProjectorEnding& one = QMMultiProjectorEnding::shared();
   one.bind(service);
   return one;
@@ -43,14 +43,16 @@ QMMultiProjectorEnding& ending(const std::shared_ptr<QMConferenceService>& servi
 
 }  // namespace
 
-std::shared_ptr<Controller> Controller::create(std::shared_ptr<QMConferenceService> service) {
+std::shared_ptr<Controller> Controller::create(
+    std::shared_ptr<QMConferenceManagerProtocol> service) {
   std::shared_ptr<Controller> controller(new Controller(std::move(service)));
   if (controller->service_) controller->service_->setDataSource(controller);
   controller->observe();
   return controller;
 }
 
-Controller::QMMultiProjectorLayoutViewController(std::shared_ptr<QMConferenceService> service)
+Controller::QMMultiProjectorLayoutViewController(
+    std::shared_ptr<QMConferenceManagerProtocol> service)
     : service_(std::move(service)) {}
 
 Controller::~QMMultiProjectorLayoutViewController() {

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmmultiprojector/qmmultiprojectortips.h"
@@ -309,9 +309,9 @@ void QMMultiProjectorWindowControllerImpl::windowDidLoad() {
                                                             window_->contentSize());
   window_->move(origin.x, origin.y);
   const bool sender = clientMode_ == "sender";
-  service_ = std::make_shared<QMConferenceService>(conferenceUuid_, 1, !sender,
-                                                   sender ? std::optional<std::string>(projectId_)
-                                                          : std::optional<std::string>(std::string()));
+  service_ = QMMakeProjectionService(
+      conferenceUuid_, 1, !sender,
+      sender ? std::optional<std::string>(projectId_) : std::optional<std::string>(std::string()));
   hidesOnDeactivate_ = sender;
   if (sender) {
     const QMLifetimeHandle life = lifetime_;

@@ -14,6 +14,7 @@
 #include "foundation/url_opener.h"
 #include "projection_fixture.h"
 #include "qmconference/qmconferenceservice.h"
+#include "qmconferencetest/qmconferenceserviceof.h"
 #include "qmmultiprojector/qmmultiprojectorending.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmbundletext.h"
@@ -33,7 +34,8 @@ using std::chrono::milliseconds;
 struct Host : projectiontest::Projection {
   Host() {
     QMMultiProjectorWindowControllerImpl::setServicePreparer(
-        [this](const std::shared_ptr<QMConferenceService>& s) {
+        [this](const std::shared_ptr<QMConferenceManagerProtocol>& made) {
+          const std::shared_ptr<QMConferenceService> s = QMConferenceServiceOf(made);
           s->setMeetingApi(api);
           s->setServices(services);
           prepared.push_back(s);
@@ -205,7 +207,7 @@ TEST(ProjectionEntry, TheViewerListAndTheMoreMenuDrawTheirRows) {
   Host h;
   auto controller = h.open("receiver");
   auto& impl = controller->impl();
-  auto service = impl.multiProjectorManager();
+  auto service = QMConferenceServiceOf(impl.multiProjectorManager());
   auto self = h.make({"u-self", "Me"});
   self->isPublisher = true;
   service->setPublisher(self);

@@ -95,12 +95,12 @@ void QMMeetingMemberControlViewController::setMemberControlView(
 }
 
 void QMMeetingMemberControlViewController::followRole() {
-  qmnotify::stopObserving<qmnotify::QMConferenceIsMasterChange>(this);
+  qmnotify::stopObserving<qmnotify::QMConferenceRoleChange>(this);
   const QMConferenceManagerProtocol* service = conferenceManager_.get();
   if (!service) return;
   const QMLifetimeHandle life = lifetime_;
-  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
-      this, [this, service, life](const qmnotify::ChangePayload&, const void* from) {
+  qmnotify::observe<qmnotify::QMConferenceRoleChange>(
+      this, [this, service, life](const qmnotify::ConferenceRolePayload&, const void* from) {
         if (from != service) return;
         QMQueueOnMain(life, [this] { updateSubviewLayout(); });
       });

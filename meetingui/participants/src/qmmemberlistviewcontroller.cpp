@@ -175,10 +175,10 @@ void QMMemberListViewController::observe() {
           }
         });
       });
-  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
-      this, [this, service](const qmnotify::ChangePayload& p, const void* from) {
+  qmnotify::observe<qmnotify::QMConferenceRoleChange>(
+      this, [this, service](const qmnotify::ConferenceRolePayload& p, const void* from) {
         if (from != service) return;
-        const bool isMaster = p.newValue.value_or(false);
+        const bool isMaster = p.value.isMaster;
         QMQueueOnMain(lifetime_, [this, isMaster] { isMasterChanged(isMaster); });
       });
 }

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "members_fixture.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmparticipants/qmmembernames.h"
 #include "qmparticipants/qmparticipantstexts.h"
 #include "qmsdk/qmstringutils.h"
@@ -95,7 +96,7 @@ TEST(MemberCellView, NamesAndMicrophonePicturesOfBothLooks) {
   for (const auto& r : kRows) {
     SCOPED_TRACE(std::string(r.normal) + " / " + r.hover + " mute " + std::to_string(r.mute));
     f.meeting.config->setIsMeetingHostOpen(r.hostOpen);
-    f.meeting.service->setIsMaster(r.master);
+    QMConferenceStateWriter(*f.meeting.service).setIsMaster(r.master);
     f.meeting.selfAudioOn = r.selfAudio;
     Feed m = r.self ? f.meeting.self("Me") : f.meeting.make({"u-1", "Alice"});
     m->participant->callState->mute = r.mute;

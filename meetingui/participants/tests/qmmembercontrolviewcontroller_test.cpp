@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "members_fixture.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmparticipants/qmcallstaffviewcontroller.h"
 #include "qmparticipants/qmmembercellview.h"
 #include "qmparticipants/qmparticipantspopovers.h"
@@ -75,7 +76,7 @@ TEST(MemberControls, TheSevenCasesWithTheirItemsPlacesAndHeights) {
     member->isCellPhoneEnter = r.phone;
     c.meeting.setHosts(r.memberHost ? std::vector<std::string>{"u-m"} : std::vector<std::string>{});
     c.meeting.service->setMeetingCreatorUuid(r.creator ? std::optional<std::string>("u-self") : std::nullopt);
-    c.meeting.service->setIsMaster(r.localHost);
+    QMConferenceStateWriter(*c.meeting.service).setIsMaster(r.localHost);
     c.open(member);
     EXPECT_EQ(c.controller->chooseCase(), r.number);
     EXPECT_EQ(c.controller->shownCase(), r.number);
@@ -94,10 +95,10 @@ TEST(MemberControls, TheSevenCasesWithTheirItemsPlacesAndHeights) {
   // The items follow the role while the popover is open.
   Feed member = c.meeting.make({"u-m", "Mia"});
   c.meeting.setHosts({});
-  c.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*c.meeting.service).setIsMaster(true);
   c.open(member);
   EXPECT_EQ(c.controller->shownCase(), 6);
-  c.meeting.service->setIsMaster(false);
+  QMConferenceStateWriter(*c.meeting.service).setIsMaster(false);
   c.meeting.loop.runUntilIdle();
   EXPECT_EQ(c.controller->shownCase(), 7);
 }
@@ -111,7 +112,7 @@ TEST(MemberControls, ThePermissionTextsShowWholeInEitherLanguage) {
     QMBundleBridge::setLanguage(std::string(language));
     {
       Controls c;
-      c.meeting.service->setIsMaster(true);
+      QMConferenceStateWriter(*c.meeting.service).setIsMaster(true);
       c.open(c.meeting.make({"u-m", "Mia"}));
       ASSERT_EQ(c.controller->shownCase(), 6);
       for (size_t k = 0; k < kQMMemberPermissionRowCount; ++k) {
@@ -144,7 +145,7 @@ TEST(MemberControls, PinOnlyPinsAndSelfLeavesWithoutADialog) {
 
 TEST(MemberControls, MakeAndRevokeHostWithTheirDialogsAndTheLimitOnlyForItsCode) {
   Controls c;
-  c.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*c.meeting.service).setIsMaster(true);
   Feed member = c.meeting.add({"u-m", "Mia %@%d"});
   c.open(member);
   c.controller->transferToHostButtonPressed();
@@ -180,7 +181,7 @@ TEST(MemberControls, MakeAndRevokeHostWithTheirDialogsAndTheLimitOnlyForItsCode)
 
 TEST(MemberControls, ACheckBoxSendsBooleansAndChangesOnlyAfterSuccess) {
   Controls c;
-  c.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*c.meeting.service).setIsMaster(true);
   Feed member = c.meeting.add({"u-m", "Mia"});
   member->participant->memberPrivilege->share = false;
   c.open(member);
@@ -250,7 +251,7 @@ TEST(MemberControls, HangUpTypesByMeetingAndLegs) {
 
 TEST(MemberControls, OnTheHttpApiNoHostOrPermissionRows) {
   Controls c(true);
-  c.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*c.meeting.service).setIsMaster(true);
   Feed member = c.meeting.add({"u-m", "Mia"});
   c.open(member);
   EXPECT_EQ(c.controller->chooseCase(), 6);

@@ -17,6 +17,7 @@
 #include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetinguser.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmparticipants/qmallactionview.h"
 #include "qmparticipants/qmmembercellview.h"
 #include "qmparticipants/qmmembercontrolviewcontroller.h"
@@ -257,7 +258,7 @@ TEST(MemberList, RequestsNewestFirstWithoutDuplicatesAndTheRedDotForHostsOnly) {
   };
   request(a);
   EXPECT_TRUE(p.list->requestRedImageView()->isHidden());  // not a host
-  p.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(true);
   p.settle();
   request(b);
   request(a);
@@ -279,7 +280,7 @@ TEST(MemberList, RequestsNewestFirstWithoutDuplicatesAndTheRedDotForHostsOnly) {
   EXPECT_EQ(p.list->requestParticipants().size(), 2u);
 
   // Losing the host role returns to the all-members tab.
-  p.meeting.service->setIsMaster(false);
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(false);
   p.settle();
   EXPECT_TRUE(p.list->isShowAllMemberTab());
   EXPECT_TRUE(p.list->muteAllActionView()->isHidden());
@@ -501,7 +502,7 @@ TEST(MemberList, TheRowMicrophoneFollowsItsTable) {
   Feed self = p.meeting.self("me");
   Feed other = p.meeting.add({"u-o", "Otto", 1, true, 1});
   p.settle();
-  p.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(true);
   p.list->microButtonPressed(1);  // a host asks a muted member to unmute
   ASSERT_EQ(p.meeting.apiCalls().back(), "unmuteRequestWithAppointment");
   p.meeting.api->calls().back().success(nlohmann::json::object());
@@ -511,7 +512,7 @@ TEST(MemberList, TheRowMicrophoneFollowsItsTable) {
 
   // Self muted, audio off, host-open, not host, a host present: the check;
   // "94001" offers to ask, which applies for "unAudioMute".
-  p.meeting.service->setIsMaster(false);
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(false);
   self->participant->callState->mute = 1;
   p.meeting.service->setMasterInMeeting(true);
   p.list->microButtonPressed(0);
@@ -558,7 +559,7 @@ TEST(MemberList, OnTheHttpApiASelfUnmuteThatNeedsTheCheckStaysOff) {
 
 TEST(MemberList, MuteAllAsksFirstAndADisabledOneOpensNoDialog) {
   Pane p;
-  p.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(true);
   p.meeting.self("me");
   Feed muted = p.meeting.add({"u-m", "Mo", 1, true, 1});
   p.settle();
@@ -592,7 +593,7 @@ TEST(MemberList, MuteAllAsksFirstAndADisabledOneOpensNoDialog) {
 // panel's mute all reads it); its look, off screen, waits for its show.
 TEST(MemberList, AHiddenListsMuteAllBarTakesItsLookAsItShows) {
   Pane p;
-  p.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(true);
   p.meeting.self("me");
   Feed talker = p.meeting.add({"u-t", "Tia", 1, true, 2});
   p.settle();
@@ -767,7 +768,7 @@ TEST(MemberList, TheMoreButtonTakesAPersonsClickAndItsPopoverShowsEveryItem) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    p.meeting.service->setIsMaster(c.host);
+    QMConferenceStateWriter(*p.meeting.service).setIsMaster(c.host);
     p.settle();
     QMMemberCellView* row = p.list->onlineTableView()->rowView(c.row);
     ASSERT_NE(row, nullptr);
@@ -805,13 +806,13 @@ TEST(MemberList, TheMoreButtonTakesAPersonsClickAndItsPopoverShowsEveryItem) {
   }
   // Open while the role goes: the popover takes the items' new size at its
   // button.
-  p.meeting.service->setIsMaster(true);
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(true);
   p.settle();
   NXFancyButton* more = p.list->onlineTableView()->rowView(1)->itemMoreButton();
   ASSERT_TRUE(uikittest::clickOnScreen(more));
   QWidget* frame = controls->currentPopover()->frameView()->window();
   ASSERT_EQ(frame->height(), 290 + uikit::Popover::kArrowLength);
-  p.meeting.service->setIsMaster(false);
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(false);
   p.settle();
   EXPECT_EQ(controls->shownCase(), 7);
   EXPECT_TRUE(controls->currentPopover()->isShown());

@@ -64,7 +64,7 @@ TEST(NotificationCatalogue, HoldsEachTextOnceWithItsPayloadAndQueue) {
       {"DEVICE_CHANGE", "NoPayload", qmnotify::Delivery::kMain},
       {"lockMember", "MemberPayload", qmnotify::Delivery::kMain},
       {"StopMeetingNoteAtion", "NoPayload", qmnotify::Delivery::kMain},
-      {"QMConferenceIsMasterChange", "ChangePayload", qmnotify::Delivery::kMain},
+      {"QMConferenceRoleChange", "ConferenceRolePayload", qmnotify::Delivery::kMain},
       {"QMLocalMediaChange", "LocalMediaPayload", qmnotify::Delivery::kMain},
       {"StopShareFromJS", "NoPayload", qmnotify::Delivery::kPoster},
       {"QueryProjectorStatus", "ProjectorStatusPayload", qmnotify::Delivery::kPoster},
@@ -99,11 +99,6 @@ TEST(TypedNotifications, PostTheWireFormAndReadItBack) {
       {qmnotify::ToastMessageIncoming::name,
        [&] { qmnotify::post<qmnotify::ToastMessageIncoming>({R"({"a":1})"}, &sender); },
        {{"message", text(R"({"a":1})")}}},
-      {qmnotify::QMConferenceIsMasterChange::name,
-       [&] {
-         qmnotify::post<qmnotify::QMConferenceIsMasterChange>({false, true}, &sender);
-       },
-       {{"new", Value::int8(0)}, {"old", Value::int8(1)}}},
       {qmnotify::MeetingNoteSummaryStop::name,
        [&] { qmnotify::post<qmnotify::MeetingNoteSummaryStop>({false}, &sender); },
        {{"start", Value::int8(0)}}},
@@ -143,20 +138,20 @@ TEST(TypedNotifications, PostTheWireFormAndReadItBack) {
   int owner = 0;
   std::optional<UserInfo> back;
   const void* from = nullptr;
-  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
-      &owner, [&](const qmnotify::ChangePayload& p, const void* s) {
+  qmnotify::observe<qmnotify::MeetingMasterUpdate>(
+      &owner, [&](const qmnotify::MasterUpdatePayload& p, const void* s) {
         back = qmnotify::wireOf(p).userInfo;
         from = s;
-        EXPECT_EQ(p.newValue, false);
-        EXPECT_EQ(p.oldValue, true);
+        EXPECT_EQ(p.masterMemberUuid, std::optional<std::string>("u-7"));
+        EXPECT_EQ(p.isAdd, false);
       });
-  qmnotify::post<qmnotify::QMConferenceIsMasterChange>({false, true}, &sender);
+  qmnotify::post<qmnotify::MeetingMasterUpdate>({"u-7", false}, &sender);
   EXPECT_EQ(from, &sender);
   ASSERT_TRUE(back);
-  EXPECT_EQ(*back, (UserInfo{{"new", Value::int8(0)}, {"old", Value::int8(1)}}));
-  qmnotify::stopObserving<qmnotify::QMConferenceIsMasterChange>(&owner);
+  EXPECT_EQ(*back, (UserInfo{{"masterMemberUuid", text("u-7")}, {"isAdd", Value::int8(0)}}));
+  qmnotify::stopObserving<qmnotify::MeetingMasterUpdate>(&owner);
   back.reset();
-  qmnotify::post<qmnotify::QMConferenceIsMasterChange>({true, false}, &sender);
+  qmnotify::post<qmnotify::MeetingMasterUpdate>({"u-8", true}, &sender);
   EXPECT_FALSE(back) << "removed";
 }
 

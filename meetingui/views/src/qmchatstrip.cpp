@@ -6,7 +6,7 @@
 
 #include "foundation/notification.h"
 #include "foundation/queue.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmmessagemode.h"
@@ -39,8 +39,9 @@ QMChatManager::QMChatManager() {
   timer_ = std::make_unique<QMTimer>(kBubbleSeconds, false, [this] { messageShowTimeOut(); });
 }
 
-void QMChatManager::initWithConferenceManager(const std::shared_ptr<QMConferenceService>& service) {
-  std::weak_ptr<QMConferenceService> weak = service;
+void QMChatManager::initWithConferenceManager(
+    const std::shared_ptr<QMConferenceManagerProtocol>& service) {
+  std::weak_ptr<QMConferenceManagerProtocol> weak = service;
   sender_ = [weak](const std::string& text) {
     if (auto s = weak.lock()) s->sendChatMessage(text);
   };

@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "foundation/queue.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmsdklogging.h"
 #include "qmsdk/qmtimer.h"
@@ -151,7 +151,7 @@ QMInteractionManager::~QMInteractionManager() {
 }
 
 void QMInteractionManager::initWithConferenceManager(
-    std::shared_ptr<QMConferenceService> conferenceManager) {
+    std::shared_ptr<QMConferenceManagerProtocol> conferenceManager) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   conferenceManager_ = std::move(conferenceManager);
 }
@@ -276,7 +276,7 @@ void QMInteractionManager::sendInteractionMessage(const std::string& text) {
 void QMInteractionManager::sendPiece(std::shared_ptr<std::vector<std::string>> pieces,
                                      size_t index) {
   ChatSender sender;
-  std::shared_ptr<QMConferenceService> service;
+  std::shared_ptr<QMConferenceManagerProtocol> service;
   {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     sender = sender_;

@@ -10,6 +10,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmbundlebridge.h"
@@ -123,7 +124,7 @@ TEST_F(WebChatTest, TheChatPrivilegeDecidesWhetherThePageTextIsSent) {
   size_t expectedCalls = 0;
   for (const Case& c : cases) {
     config_->setIsMeetingHostOpen(c.hostOpen);
-    service_->setIsMaster(c.master);
+    QMConferenceStateWriter(*service_).setIsMaster(c.master);
     service_->setMasterInMeeting(!c.masterAway);
     auto privilege = std::make_shared<QMSDKMeetingPrivilege>();
     privilege->chat = c.chat;

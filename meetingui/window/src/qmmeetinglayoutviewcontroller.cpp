@@ -13,7 +13,7 @@
 #include "foundation/percent_encoding.h"
 #include "foundation/url_opener.h"
 #include "qmconference/qmconferenceitemmodel.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
@@ -133,7 +133,7 @@ std::string encoded(const std::optional<std::string>& value) {
 }  // namespace
 
 QMMeetingLayoutViewController::QMMeetingLayoutViewController(
-    std::shared_ptr<QMConferenceService> conferenceManager,
+    std::shared_ptr<QMConferenceManagerProtocol> conferenceManager,
     std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig, HostDelegate delegate)
     : conferenceManager_(std::move(conferenceManager)),
       guiConfig_(std::move(guiConfig)),

@@ -8,7 +8,8 @@
 
 #include "foundation/notification.h"
 #include "foundation/queue.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
+#include "qmconference/qmfeedclient.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmhostutils.h"
 #include "qmsdk/qmnotifications.h"
@@ -149,10 +150,9 @@ void QMUISDKMeetingWindow::build(std::shared_ptr<QMConferenceServices> services)
   // Asking for the window loads it: the window-loaded steps run before the
   // service exists.
   QMWindowManager::sharedInstance()->parentWindowInit(window());
-  conferenceManager_ = std::make_shared<QMConferenceService>(
-      meetingConfig_, std::make_shared<WindowReports>(weak_from_this()));
-  conferenceManager_->setServices(services ? std::move(services)
-                                           : std::make_shared<QMManagerServices>());
+  conferenceManager_ = QMMakeConferenceService(
+      meetingConfig_, std::make_shared<WindowReports>(weak_from_this()),
+      services ? std::move(services) : std::make_shared<QMManagerServices>());
   layout_ = std::make_shared<QMMeetingLayoutViewController>(conferenceManager_, guiConfig_,
                                                             delegate_);
   layout_->attach(layout_);
@@ -315,7 +315,7 @@ void QMUISDKMeetingWindow::windowWillClose() {
   // that got here. From the destructor they go with the controller.
   if (destroying_) return;
   std::shared_ptr<QMMeetingLayoutViewController> layout = std::move(layout_);
-  std::shared_ptr<QMConferenceService> service = std::move(conferenceManager_);
+  std::shared_ptr<QMConferenceManagerProtocol> service = std::move(conferenceManager_);
   foundation::Queue::main().async([layout, service]() mutable {
     layout.reset();
     service.reset();

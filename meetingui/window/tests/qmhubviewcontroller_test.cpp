@@ -356,18 +356,23 @@ TEST_F(Hub, PropertyObserversMakeNoFirstCallAndFollowChanges) {
   make();
   loop_.runUntilIdle();
   EXPECT_EQ(imageNameOf(hud->meetingControlButton), "conf_tool_meeting_manager");
-  service_->setIsMaster(false);
+  // The role is given and taken away: the look follows each change.
+  QMConferenceStateWriter(*service_).setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(false);
   ASSERT_TRUE(loop_.runUntil([&] {
     return imageNameOf(hud->meetingControlButton) == "conf_tool_meeting_manager_disabled";
   }));
   EXPECT_FALSE(hud->meetingControlButton->isEnabled());
   EXPECT_DOUBLE_EQ(hubAlpha(hud->meetingControlLabel), 0.2);
-  service_->setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
   ASSERT_TRUE(loop_.runUntil([&] { return hud->meetingControlButton->isEnabled(); }));
   // Host control off: the role alone does not enable it.
   config_->setIsMeetingHostOpen(false);
-  service_->setIsMaster(true);
-  ASSERT_TRUE(loop_.runUntil([&] { return !hud->meetingControlButton->isEnabled(); }));
+  QMConferenceStateWriter(*service_).setIsMaster(false);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
+  loop_.runUntilIdle();
+  EXPECT_FALSE(hud->meetingControlButton->isEnabled());
+  EXPECT_EQ(imageNameOf(hud->meetingControlButton), "conf_tool_meeting_manager_disabled");
   QMConferenceStateWriter(*service_).setIsShowMeetingSummaryModule(false);
   ASSERT_TRUE(loop_.runUntil([&] { return hud->captionViewButton->isHidden(); }));
   QMConferenceStateWriter(*service_).setIsOpenSummary(true);
@@ -755,7 +760,7 @@ TEST_F(Hub, TheLeaveDialogsByRoleAndOnlineCount) {
   Feed me = self(false);
   service_->addClient(member("B", "Bob"));
   make();
-  service_->setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
   hub->leaveMeetingButtonPressed();
   ASSERT_EQ(dialogs(), 1u);
   auto call = services_->last("showToastDialogWithTitle");
@@ -768,7 +773,7 @@ TEST_F(Hub, TheLeaveDialogsByRoleAndOnlineCount) {
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kThirdButton));
   loop_.runUntilIdle();
   EXPECT_FALSE(hub->selfLeaveRoomDialogIsShow());
-  service_->setIsMaster(false);
+  QMConferenceStateWriter(*service_).setIsMaster(false);
   hub->leaveMeetingButtonPressed();
   EXPECT_EQ(lastTitle(), QMViewsText("LEAVE_ROOM_OTHER_TOAST_DIALOG"));
   EXPECT_EQ(host->idsAfter(3),
@@ -779,7 +784,7 @@ TEST_F(Hub, TheLeaveDialogsByRoleAndOnlineCount) {
 TEST_F(Hub, AloneTheSelfDialogLeavesAndReportsZero) {
   self(false);
   make();
-  service_->setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
   hub->leaveMeetingButtonPressed();
   EXPECT_EQ(lastTitle(), QMViewsText("LEAVE_ROOM_SELF_TOAST_DIALOG"));
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
@@ -823,7 +828,7 @@ TEST_F(Hub, LeavingAsHostWithoutAnotherOnlineHostAsksForATransfer) {
   config_->setIsMeetingHostOpen(true);
   service_->setMasterMemberList(nlohmann::json::array({{{"memberUUID", "S"}}, 7, "x"}));
   make();
-  service_->setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
   EXPECT_FALSE(hub->meetingHasMaster());
   hub->leaveMeetingButtonPressed();
   ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kFirstButton));
@@ -860,7 +865,7 @@ TEST_F(Hub, FinishForEveryone) {
     self(false);
     service_->addClient(member("B", "Bob"));
     make();
-    service_->setIsMaster(true);
+    QMConferenceStateWriter(*service_).setIsMaster(true);
     const size_t before = api_->count();
     hub->leaveMeetingButtonPressed();
     ASSERT_TRUE(services_->pressDialogButton(0, QMRecordingServices::kSecondButton)) << r.name;
@@ -1268,7 +1273,7 @@ TEST_F(Hub, LeaveDialogScreenshot) {
   self(false);
   service_->addClient(member("B", "Bob"));
   make();
-  service_->setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
   hub->leaveMeetingButtonPressed();
   auto* dialog = QMWindowManager::sharedInstance()->toastDialogWindowController();
   ASSERT_TRUE(loop_.runUntil([&] {

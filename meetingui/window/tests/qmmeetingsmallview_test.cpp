@@ -21,6 +21,7 @@
 #include "hostdoubles.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedsuserinfo.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmparticipants/qmcallingimageview.h"
 #include "qmsdk/qmnotificationnames.h"
 #include "qmsdk/qmsdkdispatcher.h"
@@ -437,7 +438,7 @@ TEST_F(SmallView, PressesSendWhatTheTableChose) {
   tile->muteButtonPressed();
   EXPECT_EQ(api_->count(), 2u);
   // As host, the open member is muted on the server.
-  service_->setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
   tile->muteButtonPressed();
   ASSERT_EQ(api_->count(), 3u);
   EXPECT_EQ(api_->call(2).name, "muteMemberWithAppointment");

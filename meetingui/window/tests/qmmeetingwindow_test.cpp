@@ -23,6 +23,7 @@
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeedsuserinfo.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmconferencetest/qmconferenceserviceof.h"
 #include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
@@ -122,6 +123,10 @@ class MeetingWindowTest : public ::testing::Test {
         },
         20000);
   }
+  // The window's service as the engine (the window holds its protocol).
+  std::shared_ptr<QMConferenceService> engine() const {
+    return QMConferenceServiceOf(window_->conferenceManager());
+  }
   std::string lastDialogTitle() const {
     return services_->last("showToastDialogWithTitle").args.value("title", "");
   }
@@ -219,7 +224,7 @@ TEST_F(MeetingWindowTest, AWindowClosedWithoutAReportTellsTheHostTheUserLeftAndO
   // An internal user's host hears the close notice itself.
   host_->reports.Clear();
   make({{"isQenInternal", true}});
-  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  engine()->meetingConfig()->setIsQenInternal(true);
   QMHostUtils::closeApp();
   ASSERT_TRUE(until([&] { return window_->isClosed(); }));
   loop_.runUntilIdle();
@@ -267,7 +272,7 @@ TEST_F(MeetingWindowTest, TheRateAddressIsSecuredAndEscapedAndMarksVisitors) {
   make({{"meetingUUID", "m-1"}}, {{"meetingRateUrl", "http://rate.example/page"}});
   EXPECT_FALSE(layout_->rateUrl());
   make({{"meetingUUID", "m-1"}}, {{"meetingRateUrl", "https://rate.example/page"}});
-  window_->conferenceManager()->setConferenceId(std::string("a&b=c"));
+  engine()->setConferenceId(std::string("a&b=c"));
   const std::optional<std::string> url = layout_->rateUrl();
   ASSERT_TRUE(url);
   EXPECT_NE(std::string::npos, url->find("meetingId=a%26b%3Dc")) << *url;
@@ -297,7 +302,7 @@ TEST_F(MeetingWindowTest, TheTitleAndTheRendererAnswers) {
 
 TEST_F(MeetingWindowTest, AnUnmuteRequestNamesTheMemberCutAtWholeCharacters) {
   make({});
-  auto service = window_->conferenceManager();
+  auto service = engine();
   service->addParticipants(json::array(
       {{{"memberUUID", "short"}, {"displayName", "Ann"}, {"memberType", 1}},
        {{"memberUUID", "exact"}, {"displayName", "Eightch8"}, {"memberType", 1}},
@@ -332,7 +337,7 @@ TEST_F(MeetingWindowTest, AnUnmuteRequestNamesTheMemberCutAtWholeCharacters) {
 
 TEST_F(MeetingWindowTest, TheMemberListsPinButtonTogglesThePin) {
   make({});
-  auto service = window_->conferenceManager();
+  auto service = engine();
   service->addParticipants(
       json::array({{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1}}}));
   auto p1 = service->clientWithUUID(std::string("P1"));
@@ -357,7 +362,7 @@ TEST_F(MeetingWindowTest, TheMemberListsPinButtonTogglesThePin) {
 
 TEST_F(MeetingWindowTest, ThePinControlShowsWhetherTheMainViewsMemberIsPinned) {
   make({});
-  auto service = window_->conferenceManager();
+  auto service = engine();
   service->addParticipants(
       json::array({{{"memberUUID", "P1"}, {"displayName", "Pat"}, {"memberType", 1},
                     {"callState", {{"online", 1}}}}}));
@@ -383,9 +388,9 @@ TEST_F(MeetingWindowTest, ThePinControlShowsWhetherTheMainViewsMemberIsPinned) {
 
 TEST_F(MeetingWindowTest, WithoutItsHostAHostedMeetingsMainViewNamesTheHostsAndBindsNothing) {
   make({});
-  auto service = window_->conferenceManager();
+  auto service = engine();
   service->meetingConfig()->setIsMeetingHostOpen(true);
-  service->setIsMaster(false);
+  QMConferenceStateWriter(*service).setIsMaster(false);
   service->setMasterMemberList(json::array({{{"memberUUID", "H1"}, {"displayName", "Hana"}},
                                             {{"memberUUID", "H2"}, {"displayName", "Hugo"}}}));
   service->addParticipants(
@@ -404,7 +409,7 @@ TEST_F(MeetingWindowTest, WithoutItsHostAHostedMeetingsMainViewNamesTheHostsAndB
   EXPECT_TRUE(big->lockAndUnlockInBigView->isHidden());
   EXPECT_EQ("", layout_->renderString());
   // The host arrives: the member shows, the notice goes.
-  service->setIsMaster(true);
+  QMConferenceStateWriter(*service).setIsMaster(true);
   layout_->clientRendererForView(p1, big);
   EXPECT_TRUE(big->masterNameLabel->isHidden());
   EXPECT_FALSE(big->lockAndUnlockInBigView->isHidden());
@@ -468,7 +473,7 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
   for (const auto& c : cases) {
     make({{"isQenInternal", c.internal}, {"muteAudio", c.muteAudio}, {"muteVideo", c.muteVideo}},
          {{"meetingTopic", "Weekly"}, {"meetingCode", "123"}});
-    auto service = window_->conferenceManager();
+    auto service = engine();
     service->meetingConfig()->setIsQenInternal(c.internal);
     service->setDetailAppointment(appointment(
         {{"appointmentName", "Plan"}, {"password", "556677"}, {"meetingType", c.meetingType},
@@ -496,8 +501,8 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
   // Locked: the state joins the title. After the entry the screen stays.
   auto privilege = std::make_shared<QMSDKMeetingPrivilege>();
   privilege->isLocked = true;
-  window_->conferenceManager()->setMeetingPrivilege(privilege);
-  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  engine()->setMeetingPrivilege(privilege);
+  engine()->meetingConfig()->setIsQenInternal(true);
   qmnotify::post<qmnotify::GetAppointmentDetail>();
   loop_.runUntilIdle();
   EXPECT_EQ("Plan(Password:556677,Unpin)", layout_->headerView->meetingTitle->text().toStdString());
@@ -509,7 +514,7 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
             layout_->loadingView->timePasswordLabel->text().toStdString().find(" 密码: 556677"));
   QMBundleBridge::setLanguage(std::nullopt);
   layout_->enterRoomSuccess();
-  window_->conferenceManager()->setDetailAppointment(appointment({{"appointmentName", "Other"}}));
+  engine()->setDetailAppointment(appointment({{"appointmentName", "Other"}}));
   qmnotify::post<qmnotify::GetAppointmentDetail>();
   loop_.runUntilIdle();
   EXPECT_EQ("Plan", layout_->loadingView->meetingTitleLabel->text().toStdString());
@@ -517,7 +522,7 @@ TEST_F(MeetingWindowTest, TheJoiningScreenFollowsTheAppointmentAndTheJoinChoice)
 
 TEST_F(MeetingWindowTest, AnAppointmentWithoutNameOrCodeOrDetailsLeavesTheTitle) {
   make({{"isQenInternal", true}});
-  auto service = window_->conferenceManager();
+  auto service = engine();
   service->meetingConfig()->setIsQenInternal(true);
   const std::string before = layout_->headerView->meetingTitle->text().toStdString();
   // No details yet: nothing to show.
@@ -533,7 +538,7 @@ TEST_F(MeetingWindowTest, AnAppointmentWithoutNameOrCodeOrDetailsLeavesTheTitle)
 TEST_F(MeetingWindowTest, ThePersonCountBeforeTheEntry) {
   QMBundleBridge::setLanguage(std::string("en"));
   make({});
-  auto service = window_->conferenceManager();
+  auto service = engine();
   QMLoadingView* loading = layout_->loadingView;
   auto count = [&] {
     qmnotify::post<qmnotify::GetConferenceMember>(service.get());
@@ -592,10 +597,10 @@ TEST_F(MeetingWindowTest, TheLayoutSwitchFollowsTheVideoMixingFlag) {
   QWidget* sw = layout_->bigVideoView->switchCellAndPipBigView;
   ASSERT_NE(nullptr, sw);
   EXPECT_TRUE(sw->isHidden());
-  QMConferenceStateWriter(*window_->conferenceManager()).setVideoMixingFlag(true);
+  QMConferenceStateWriter(*engine()).setVideoMixingFlag(true);
   loop_.runUntilIdle();
   EXPECT_FALSE(sw->isHidden());
-  QMConferenceStateWriter(*window_->conferenceManager()).setVideoMixingFlag(false);
+  QMConferenceStateWriter(*engine()).setVideoMixingFlag(false);
   loop_.runUntilIdle();
   EXPECT_TRUE(sw->isHidden());
 }
@@ -609,7 +614,7 @@ TEST_F(MeetingWindowTest, TheMeetingInformationPopoverShowsWhatTheUserHas) {
   info->currentPopover()->close();
   // An internal user without the appointment yet sees nothing.
   make({});
-  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  engine()->meetingConfig()->setIsQenInternal(true);
   info = QMPopoverViewManager::sharedInstance()->meetingInfoViewController();
   layout_->meetingInfoButtonPressed();
   loop_.runUntilIdle();
@@ -769,9 +774,9 @@ TEST_F(MeetingWindowTest, TheFirstEntryPromptsWhenAloneOrRestrictedAndLaterEntri
   for (const auto& c : restrictions) {
     services_->clear();
     make({{"muteAudio", c.muteAudio}, {"muteVideo", c.muteVideo}});
-    auto service = window_->conferenceManager();
+    auto service = engine();
     service->meetingConfig()->setIsMeetingHostOpen(true);
-    service->setIsMaster(c.isMaster);
+    QMConferenceStateWriter(*service).setIsMaster(c.isMaster);
     auto privilege = std::make_shared<QMSDKMeetingPrivilege>();
     privilege->unAudioMute = c.audioAllowed;
     privilege->unVideoMute = c.videoAllowed;
@@ -805,7 +810,7 @@ TEST_F(MeetingWindowTest, TheFirstEntryPromptsWhenAloneOrRestrictedAndLaterEntri
   };
   for (const auto& c : alone) {
     make({});
-    auto service = window_->conferenceManager();
+    auto service = engine();
     service->setDetailAppointment(appointment(c.appointment));
     if (c.otherOnline) {
       service->addParticipants(json::array({{{"memberUUID", "P1"},
@@ -853,7 +858,7 @@ TEST_F(MeetingWindowTest, TheAlonePromptsCallLinkAsksInBothLanguagesAndCallsOnly
     QMBundleBridge::setLanguage(std::string(l.language));
     services_->clear();
     make({});
-    auto service = window_->conferenceManager();
+    auto service = engine();
     service->meetingConfig()->setIsQenInternal(true);
     QMClientConfigManager::sharedInstance().setIsStaff(true);
     service->setMasterInMeeting(true);
@@ -945,7 +950,7 @@ TEST_F(MeetingWindowTest, AnInternalUsersLeaveDialogReportsOnceWhenItIsAnsweredL
       host_->reports.Clear();
       services_->clear();
       make({{"isQenInternal", true}});
-      window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+      engine()->meetingConfig()->setIsQenInternal(true);
       layout_->leaveRoomWithReason(r.reason);
       loop_.runUntilIdle();
       ASSERT_EQ(1u, services_->dialogCount());
@@ -971,7 +976,7 @@ TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullO
   using namespace std::chrono_literals;
   // A removed internal user's window closes 30 s later, unanswered.
   make({{"isQenInternal", true}});
-  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  engine()->meetingConfig()->setIsQenInternal(true);
   layout_->leaveRoomWithReason(0);
   loop_.runUntilIdle();
   EXPECT_EQ(QMViewsText("LEAVE_ROOM_BY_KICK_TOAST_DIALOG"), lastDialogTitle());
@@ -984,7 +989,7 @@ TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullO
   // A full room asks whether to call the user's phone; no 30 s close.
   services_->clear();
   make({{"isQenInternal", true}});
-  window_->conferenceManager()->meetingConfig()->setIsQenInternal(true);
+  engine()->meetingConfig()->setIsQenInternal(true);
   layout_->leaveRoomWithReason(6);
   loop_.runUntilIdle();
   ASSERT_EQ(1u, services_->dialogCount());
@@ -1000,7 +1005,7 @@ TEST_F(MeetingWindowTest, AnInternalUsersMeetingClosesAfterItsLeaveAndARoomFullO
   for (bool answered : {true, false}) {
     services_->clear();
     make({{"isQenInternal", true}});
-    auto service = window_->conferenceManager();
+    auto service = engine();
     service->meetingConfig()->setIsQenInternal(true);
     auto api = std::make_shared<QMRecordingMeetingApi>();
     service->setMeetingApi(api);
@@ -1064,7 +1069,7 @@ TEST_F(MeetingWindowTest, AnInternalVisitorsRateAddressSaysSo) {
   for (bool staff : {false, true}) {
     make({{"isQenInternal", true}});
     QMClientConfigManager::sharedInstance().setIsStaff(staff);
-    auto service = window_->conferenceManager();
+    auto service = engine();
     service->meetingConfig()->setIsQenInternal(true);
     service->setIsShowRate(true);
     service->setMeetingRateUrl(std::string("https://rate.example/page"));
@@ -1171,7 +1176,7 @@ TEST_F(MeetingWindowTest, TheWindowPassesEscapeAndItsEventsOnAndClosesOnTheClose
   // The library's close notice closes the window; the service leaves, and
   // it and the layout with every view of the meeting are let go, although
   // the host still holds the controller.
-  std::shared_ptr<QMConferenceService> left = window_->conferenceManager();
+  std::shared_ptr<QMConferenceService> left = engine();
   std::weak_ptr<QMConferenceService> service = left;
   QPointer<QWidget> view = layout_->view();
   QMHostUtils::closeApp();

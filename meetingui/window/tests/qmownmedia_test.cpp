@@ -19,6 +19,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmdevicemanager.h"
 #include "qmconference/qmfeedclient.h"
+#include "qmconferencetest/qmconferenceserviceof.h"
 #include "qmconferencetest/qmrecordingmeetingapi.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmparticipants/qmmembercellview.h"
@@ -150,7 +151,7 @@ class OwnMediaWindow : public ::testing::Test {
     config_->setIsMeetingHostOpen(hostOpen);
     window_ = QMUISDKMeetingWindow::create(
         std::make_shared<QMUISDKGuiConfigInternal>(json::object()), config_, host_, services_);
-    service_ = window_->conferenceManager();
+    service_ = QMConferenceServiceOf(window_->conferenceManager());
     service_->setMeetingApi(api_);
     layout_ = window_->meetingLayoutViewController();
     layout_->view();

@@ -11,6 +11,7 @@
 #include "hostdoubles.h"
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmconferencestate.h"
+#include "qmconferencetest/qmconferenceserviceof.h"
 #include "qmconferencetest/qmrecordingservices.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdkmeetingconfiginternal.h"
@@ -39,7 +40,7 @@ class ViewCommandsTest : public ::testing::Test {
         services_);
     layout_ = window_->meetingLayoutViewController();
     layout_->view();
-    service_ = window_->conferenceManager().get();
+    service_ = QMConferenceServiceOf(window_->conferenceManager()).get();
     const QMConferenceManagerProtocol* sender = service_;
     qmnotify::observe<qmnotify::QMConferenceLayoutChange>(
         this, [this, sender](const qmnotify::ConferenceLayoutPayload& p, const void* from) {

@@ -13,6 +13,7 @@
 #include "foundation/notification.h"
 #include "hostdoubles.h"
 #include "qmconference/qmfeedsuserinfo.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmrtc/qmrtcmediavideorenderview.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
@@ -183,10 +184,10 @@ TEST_F(Panel, TabsTitlesAndTheRedDot) {
   panel->smallViewButtonPressed();
   post(qmnotify::kMeetingPermissionRequest);
   ASSERT_FALSE(panel->redImageView->isHidden());
-  service_->setIsMaster(true);
+  QMConferenceStateWriter(*service_).setIsMaster(true);
   loop_.runUntilIdle();
   EXPECT_FALSE(panel->redImageView->isHidden());
-  service_->setIsMaster(false);
+  QMConferenceStateWriter(*service_).setIsMaster(false);
   loop_.runUntilIdle();
   EXPECT_TRUE(panel->redImageView->isHidden());
   EXPECT_EQ(host->ids(), (std::vector<std::string>{"mainview-view-button", "mainview-view-button",

@@ -82,6 +82,12 @@ class QMConferenceManagerProtocol {
   // stopped, later calls dropped. Twice is harmless. Main thread.
   virtual void leave() = 0;
 
+  // The join road (main queue): joinMeeting starts a cloud meeting's; join
+  // is the projection window's entry (the HTTP meeting API unless one was
+  // given, then the same road).
+  virtual void joinMeeting() = 0;
+  virtual void join() = 0;
+
   // Who the service reports to and what it works with.
   virtual std::shared_ptr<QMSDKMeetingEventDelegate> delegate() const = 0;
   virtual void setDelegate(std::shared_ptr<QMSDKMeetingEventDelegate> delegate) = 0;
@@ -104,8 +110,6 @@ class QMConferenceManagerProtocol {
   virtual void setUuid(std::optional<std::string> uuid) = 0;
   // 0 a meeting, 1 a multi-room projection.
   virtual int64_t conferenceMode() const = 0;
-  virtual bool isMaster() const = 0;
-  virtual void setIsMaster(bool isMaster) = 0;
   virtual std::optional<std::string> meetingCreatorUuid() const = 0;
   virtual void setMeetingCreatorUuid(std::optional<std::string> uuid) = 0;
   // An array of dictionaries, each with a "memberUUID".
@@ -122,7 +126,11 @@ class QMConferenceManagerProtocol {
   // qmconferencestate.h). Views read them here and follow the
   // notifications; they change them only through the commands below, which
   // say what the person did: the service changes its state (and the
-  // media's) and posts the change.
+  // media's) and posts the change. The role is the service's own (the
+  // meeting information and the server's word set it).
+  virtual const QMConferenceRole& role() const = 0;
+  // The role's one field, as most views ask it.
+  bool isMaster() const { return role().isMaster; }
   virtual const QMConferenceStage& stage() const = 0;
   virtual const QMConferenceAudioVideo& audioVideo() const = 0;
   virtual const QMConferenceLayoutFlags& layoutFlags() const = 0;
@@ -237,6 +245,17 @@ class QMConferenceManagerProtocol {
   virtual bool isEnterMultiProjectorFromSender() const = 0;
   virtual bool isOnlyPersonCallNotOnlineForMultiProjector() const = 0;
 
+  // Media controls; nothing without a media connection.
+  virtual void sendChatMessage(const std::string& text) = 0;
+  // The screen share: whether the desktop lets the program capture the
+  // screen; the local share's start (nothing while one runs or is
+  // starting) and stop; the feed shared now, local or remote (null when
+  // none).
+  virtual bool isValidToVisitScreenRecording() = 0;
+  virtual void desktopShare() = 0;
+  virtual void stopShare() = 0;
+  virtual Feed sharedFeed() const = 0;
+
   // The feed's high-definition video, when there is a connection.
   virtual void enableHDVideo(const Feed& feed) = 0;
   // Device switches of the media connection; nothing without one.
@@ -244,5 +263,17 @@ class QMConferenceManagerProtocol {
   virtual void changeAudioOutputDevice(const Device& device) = 0;
   virtual void changeVideoInputDevice(const Device& device) = 0;
 };
+
+// The conference service behind its protocol, for the windows that own one
+// (qmconferenceservice.h says what each kind does). services: the views'
+// and the windows' services, null for the quiet one. Main thread.
+std::shared_ptr<QMConferenceManagerProtocol> QMMakeConferenceService(
+    std::shared_ptr<QMSDKMeetingConfigInternal> config,
+    std::shared_ptr<QMSDKMeetingEventDelegate> delegate,
+    std::shared_ptr<QMConferenceServices> services);
+// A multi-room projection window's service (mode 1).
+std::shared_ptr<QMConferenceManagerProtocol> QMMakeProjectionService(
+    std::optional<std::string> conferenceId, int64_t mode, bool isReceive,
+    std::optional<std::string> projectId);
 
 #endif  // QMCONFERENCE_QMCONFERENCEMANAGERPROTOCOL_H

@@ -67,7 +67,7 @@ class QMConferenceRegistryHost {
   virtual bool isVorlenMeeting() const = 0;
   virtual const QMConferenceLayoutFlags& layoutFlags() const = 0;
   virtual void setIsShowCellInVideoMixingMeeting(bool value) = 0;
-  virtual bool isMaster() const = 0;
+  virtual const QMConferenceRole& role() const = 0;
   virtual void setIsOnlyPersonEnterRoom(bool value) = 0;
 
   virtual Feed publisher() const = 0;

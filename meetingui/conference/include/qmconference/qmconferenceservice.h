@@ -130,11 +130,6 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::optional<std::string> uuid() const override { return uuid_; }
   void setUuid(std::optional<std::string> v) override { uuid_ = std::move(v); }
   int64_t conferenceMode() const override { return conferenceMode_; }
-  bool isMaster() const override { return isMaster_; }
-  // Every set posts kQMConferenceIsMasterChange (object: this service as
-  // its QMConferenceManagerProtocol;
-  // "new" and "old" as 8-bit numbers), for the views that follow the role.
-  void setIsMaster(bool v) override;
   std::optional<std::string> meetingCreatorUuid() const override { return meetingCreatorUuid_; }
   void setMeetingCreatorUuid(std::optional<std::string> v) override {
     meetingCreatorUuid_ = std::move(v);
@@ -159,6 +154,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // The state values (qmconference/qmconferencestate.h). Only the service
   // writes them: its rules through the private setters below, the views
   // through the commands.
+  const QMConferenceRole& role() const override { return role_; }
   const QMConferenceStage& stage() const override { return stage_; }
   const QMConferenceAudioVideo& audioVideo() const override { return audioVideo_; }
   const QMConferenceLayoutFlags& layoutFlags() const override { return layout_; }
@@ -527,11 +523,11 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // YES on X11; on Wayland the desktop portal's ScreenCast answer.
   static void setScreenRecordingProbe(std::function<bool()> probe);
 
-  void joinMeeting();
-  void join();
+  void joinMeeting() override;
+  void join() override;
   void refresh();
   void iceConnectionRestart();
-  bool isValidToVisitScreenRecording();
+  bool isValidToVisitScreenRecording() override;
   void getConfig();
   void enterIceStage();
   void getIceServerList();
@@ -619,15 +615,15 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // share asked for while one runs or is starting does nothing.
   Feed shareScreenLocalClient() const { return registry_->shareScreenLocalClient(); }
   Feed shareScreenRemoteClient() const { return registry_->shareScreenRemoteClient(); }
-  Feed sharedFeed() const { return registry_->sharedFeed(); }
-  void desktopShare();
+  Feed sharedFeed() const override { return registry_->sharedFeed(); }
+  void desktopShare() override;
   // A stream without media, published once ready (a receiving room).
   void noAudioVideoStream();
 
   // Media controls: nothing without a media connection.
   void muteSpeaker(bool muted);
   void streamVideo(const Feed& feed, bool enabled);
-  void sendChatMessage(const std::string& text);
+  void sendChatMessage(const std::string& text) override;
   bool checkMicphoneAvailable() const { return isMicrophoneAvailable_; }
   void checkForMeetingStatus();
   // Handed to the data source; null views without one.
@@ -652,6 +648,10 @@ class QMConferenceService : public QMConferenceManagerProtocol,
     payload.value = state;
     const QMConferenceManagerProtocol* sender = this;
     qmnotify::post<N>(payload, sender);
+  }
+  template <class Edit>
+  void changeRole(Edit&& edit) {
+    changeState<qmnotify::QMConferenceRoleChange>(role_, edit);
   }
   // The own media follows the stage's and the switches' entry choices.
   template <class Edit>
@@ -696,9 +696,14 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   // The client configuration's table (qmconferenceservice_join.cpp) writes
   // the camera effects' offer.
   friend struct QMClientConfigRules;
+  // The signalling dispatch's table writes the server's word on the role.
+  friend struct QMHostRoleRules;
   // Set at construction (a multi-projector receiver's service); tests put a
   // case's role here.
   void setMultiProjectorReceive(bool v) { multiProjectorReceive_ = v; }
+  void setIsMaster(bool v) {
+    changeRole([v](QMConferenceRole& s) { s.isMaster = v; });
+  }
   void setIsLeavingRoomBySelf(bool v) {
     changeStage([v](QMConferenceStage& s) { s.isLeavingRoomBySelf = v; });
   }
@@ -902,7 +907,7 @@ class QMConferenceService : public QMConferenceManagerProtocol,
   std::shared_ptr<QMTimer> offlineMessageCheckTimer_;
   bool masterInMeeting_ = false;
   Feed qenmcuFeed_;
-  bool isMaster_ = false;
+  QMConferenceRole role_;
   QMConferenceStage stage_;
   QMConferenceAudioVideo audioVideo_;
   QMConferenceLayoutFlags layout_;

@@ -1,7 +1,7 @@
 // The conference service's state that views read, grouped by what it is
-// about: the room's stage, the local audio and video switches, the main
-// view's layout, the meeting notes, the multi-room projection and the own
-// microphone and camera. Each is a plain value: the service holds one of
+// about: the local member's role, the room's stage, the local audio and
+// video switches, the main view's layout, the meeting notes, the multi-room
+// projection and the own microphone and camera. Each is a plain value: the service holds one of
 // each, changes it in one place and posts its change notification
 // (qmsdk/qmnotifications.def) with the new value, only when the value
 // changed, delivered on the main queue. Views read the value and change it
@@ -48,6 +48,17 @@ struct Comparable {
 };
 
 }  // namespace qmstate
+
+// The local member's role.
+struct QMConferenceRole : qmstate::Comparable<QMConferenceRole> {
+  // The local user is a host of the meeting.
+  bool isMaster = false;
+
+  static constexpr auto fields() {
+    using S = QMConferenceRole;
+    return std::make_tuple(qmstate::field("isMaster", &S::isMaster));
+  }
+};
 
 // The room's stage: how the local member came in and goes.
 struct QMConferenceStage : qmstate::Comparable<QMConferenceStage> {
@@ -214,6 +225,7 @@ struct StatePayload {
       return p;                                           \
     }                                                     \
   };
+QM_STATE_PAYLOAD(ConferenceRolePayload, QMConferenceRole)
 QM_STATE_PAYLOAD(ConferenceStagePayload, QMConferenceStage)
 QM_STATE_PAYLOAD(ConferenceAudioVideoPayload, QMConferenceAudioVideo)
 QM_STATE_PAYLOAD(ConferenceLayoutPayload, QMConferenceLayoutFlags)

@@ -24,16 +24,19 @@ using Reply = cloudsim::MeetingApiReply;
 class StateFollower {
  public:
   explicit StateFollower(const QMConferenceService& service)
-      : audioVideo_(service.audioVideo()),
+      : role_(service.role()),
+        audioVideo_(service.audioVideo()),
         layout_(service.layoutFlags()),
         summary_(service.summary()) {
     const QMConferenceManagerProtocol* sender = &service;
+    follow<qmnotify::QMConferenceRoleChange>(sender, role_);
     follow<qmnotify::QMConferenceAudioVideoChange>(sender, audioVideo_);
     follow<qmnotify::QMConferenceLayoutChange>(sender, layout_);
     follow<qmnotify::QMConferenceSummaryChange>(sender, summary_);
   }
   ~StateFollower() { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
 
+  QMConferenceRole role() const { return read(role_); }
   QMConferenceAudioVideo audioVideo() const { return read(audioVideo_); }
   QMConferenceLayoutFlags layout() const { return read(layout_); }
   QMConferenceSummaryState summary() const { return read(summary_); }
@@ -55,6 +58,7 @@ class StateFollower {
   }
 
   mutable std::mutex mutex_;
+  QMConferenceRole role_;
   QMConferenceAudioVideo audioVideo_;
   QMConferenceLayoutFlags layout_;
   QMConferenceSummaryState summary_;
@@ -87,13 +91,15 @@ class JoinFlags : public JoinFixture {
 
 // An internal user hosting a meeting with rooms joins a video-mixing meeting
 // that offers notes: the switches and the meeting information offer the
-// notes, the meeting information says it mixes, the detail closes the
-// host's speaker. Each view that follows a value ends where the service is.
-// (The switches come beside the road, before or after the meeting
-// information; the notes are offered either way.)
+// notes, the meeting information says it mixes and names this user the
+// host, the detail closes the host's speaker. Each view that follows a
+// value ends where the service is. (The switches come beside the road,
+// before or after the meeting information; the notes are offered either
+// way.)
 TEST_F(JoinFlags, TheJoinsAnswersReachTheViewsThatFollowTheValues) {
   answerInternalUser({{"meeting_transcription", true}},
                      {{"videoMixingFlag", true},
+                      {"masterEmpId", "1024"},
                       {"showSummaryModule", true},
                       {"summaryLanguage", "zh"}},
                      {{"masterEmpId", "1024"},
@@ -101,11 +107,12 @@ TEST_F(JoinFlags, TheJoinsAnswersReachTheViewsThatFollowTheValues) {
   start(true);
   const StateFollower views(*service_);
   ASSERT_TRUE(runUntil([&] {
-    return service_->summary().isShowMeetingSummaryModule &&
+    return service_->summary().isShowMeetingSummaryModule && service_->role().isMaster &&
            service_->layoutFlags().videoMixingFlag && !service_->audioVideo().isSpeakerOpen;
   }));
   EXPECT_TRUE(service_->stage().isMuteInitStage);
 
+  EXPECT_TRUE(views.role() == service_->role());
   EXPECT_TRUE(views.audioVideo() == service_->audioVideo());
   EXPECT_TRUE(views.layout() == service_->layoutFlags());
   EXPECT_TRUE(views.summary() == service_->summary());

@@ -20,6 +20,7 @@ class QMConferenceStateWriter {
   explicit QMConferenceStateWriter(QMConferenceService& service) : s_(service) {}
 
   void setMultiProjectorReceive(bool v) { s_.setMultiProjectorReceive(v); }
+  void setIsMaster(bool v) { s_.setIsMaster(v); }
   void setIsLeavingRoomBySelf(bool v) { s_.setIsLeavingRoomBySelf(v); }
   void setIsMuteInitStage(bool v) { s_.setIsMuteInitStage(v); }
   void setIsOnlyPersonEnterRoom(bool v) { s_.setIsOnlyPersonEnterRoom(v); }

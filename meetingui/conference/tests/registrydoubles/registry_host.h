@@ -154,7 +154,11 @@ class RegistryHost : public QMConferenceRegistryHost {
     return layoutFlags_;
   }
   void setIsShowCellInVideoMixingMeeting(bool value) override { showCells = value; }
-  bool isMaster() const override { return master; }
+  // Made from the flag below at each read.
+  const QMConferenceRole& role() const override {
+    role_.isMaster = master;
+    return role_;
+  }
   void setIsOnlyPersonEnterRoom(bool value) override { onlyPersonEnterRoom = value; }
   Feed publisher() const override { return publisherFeed; }
   Feed floorChangeFeed() const override { return floorFeed; }
@@ -213,6 +217,7 @@ class RegistryHost : public QMConferenceRegistryHost {
  private:
   mutable QuietServices quiet_;
   mutable QMConferenceLayoutFlags layoutFlags_;
+  mutable QMConferenceRole role_;
 };
 
 // The feeds' uuids, "-" for a null one.

@@ -17,7 +17,7 @@
 
 #include "qmsdk/qmlifetime.h"
 
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 class QMFeedClient;
 
 class QMMultiProjectorHubViewController
@@ -35,7 +35,7 @@ class QMMultiProjectorHubViewController
   };
 
   static std::shared_ptr<QMMultiProjectorHubViewController> create(
-      std::shared_ptr<QMConferenceService> service, std::function<void()> fullScreenHandler,
+      std::shared_ptr<QMConferenceManagerProtocol> service, std::function<void()> fullScreenHandler,
       std::function<void()> memberClickHandler);
   ~QMMultiProjectorHubViewController();
 
@@ -69,7 +69,7 @@ class QMMultiProjectorHubViewController
   const std::string& shareLabel() const { return shareLabel_; }
 
  private:
-  QMMultiProjectorHubViewController(std::shared_ptr<QMConferenceService> service,
+  QMMultiProjectorHubViewController(std::shared_ptr<QMConferenceManagerProtocol> service,
                                     std::function<void()> fullScreenHandler,
                                     std::function<void()> memberClickHandler);
   void observe();
@@ -77,7 +77,7 @@ class QMMultiProjectorHubViewController
   void sendUsageReport(const char* type, const std::string& projectId);
   void finishLeave();
 
-  std::shared_ptr<QMConferenceService> service_;
+  std::shared_ptr<QMConferenceManagerProtocol> service_;
   std::function<void()> fullScreenHandler_;
   std::function<void()> memberClickHandler_;
   Hooks hooks_;
@@ -95,7 +95,7 @@ class QMMultiProjectorViewerListViewController {
     bool shareIcon = false;
   };
 
-  QMMultiProjectorViewerListViewController(std::shared_ptr<QMConferenceService> service,
+  QMMultiProjectorViewerListViewController(std::shared_ptr<QMConferenceManagerProtocol> service,
                                            std::function<void(int32_t)> memberChange,
                                            std::function<void()> closeHandler);
   ~QMMultiProjectorViewerListViewController();
@@ -109,7 +109,7 @@ class QMMultiProjectorViewerListViewController {
   std::optional<Row> rowAt(long row) const;
 
  private:
-  std::shared_ptr<QMConferenceService> service_;
+  std::shared_ptr<QMConferenceManagerProtocol> service_;
   std::function<void(int32_t)> memberCountChange_;
   std::function<void()> closeViewHandler_;
   std::function<void()> reload_;

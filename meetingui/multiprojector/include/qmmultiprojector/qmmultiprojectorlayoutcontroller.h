@@ -20,7 +20,7 @@
 #include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmmultiprojector/qmmultiprojectorlayout.h"
 
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 class QMTimer;
 
 // What the video view shows, as the rendering rule leaves it; the view
@@ -60,11 +60,13 @@ class QMMultiProjectorLayoutViewController
   };
 
   static std::shared_ptr<QMMultiProjectorLayoutViewController> create(
-      std::shared_ptr<QMConferenceService> service);
+      std::shared_ptr<QMConferenceManagerProtocol> service);
   ~QMMultiProjectorLayoutViewController() override;
 
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
-  const std::shared_ptr<QMConferenceService>& multiProjectorManager() const { return service_; }
+  const std::shared_ptr<QMConferenceManagerProtocol>& multiProjectorManager() const {
+    return service_;
+  }
 
   // ---- Data source.
   void enterRoomSuccess() override;
@@ -115,7 +117,8 @@ class QMMultiProjectorLayoutViewController
   bool isSleepStage() const { return isSleepStage_; }
 
  private:
-  explicit QMMultiProjectorLayoutViewController(std::shared_ptr<QMConferenceService> service);
+  explicit QMMultiProjectorLayoutViewController(
+      std::shared_ptr<QMConferenceManagerProtocol> service);
   void observe();
   bool isSender() const;
   bool isSharingSelf() const;
@@ -125,7 +128,7 @@ class QMMultiProjectorLayoutViewController
   void commit(QMProjectionEndRecord which);
   void showEndDialog(const std::string& title);
 
-  std::shared_ptr<QMConferenceService> service_;
+  std::shared_ptr<QMConferenceManagerProtocol> service_;
   Hooks hooks_;
   std::optional<std::string> mprojectorTitle_;
   std::string title_;

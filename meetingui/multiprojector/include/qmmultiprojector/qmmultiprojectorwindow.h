@@ -26,7 +26,7 @@
 #include "uikit/controls.h"
 #include "uikit/window.h"
 
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 
 // Borderless whatever is asked, clear, its content masked to a 20-point
 // radius.
@@ -123,7 +123,7 @@ class QMMultiProjectorWindowControllerImpl {
 
   void windowDidLoad();
   // Runs on each new service before its join (tests give it their doubles).
-  using ServicePreparer = std::function<void(const std::shared_ptr<QMConferenceService>&)>;
+  using ServicePreparer = std::function<void(const std::shared_ptr<QMConferenceManagerProtocol>&)>;
   static void setServicePreparer(ServicePreparer preparer);
   bool windowShouldClose();
   void setFullScreen(bool full);
@@ -135,7 +135,9 @@ class QMMultiProjectorWindowControllerImpl {
   bool openAudioInit() const { return openAudioInit_; }
   bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
 
-  const std::shared_ptr<QMConferenceService>& multiProjectorManager() const { return service_; }
+  const std::shared_ptr<QMConferenceManagerProtocol>& multiProjectorManager() const {
+    return service_;
+  }
   QMMultiProjectorLayoutViewController& layout() const { return *layout_; }
   QMMultiProjectorHubViewController& hub() const { return *hub_; }
   QMMultiProjectorViewerListViewController& viewerList() const { return *viewerList_; }
@@ -158,7 +160,7 @@ class QMMultiProjectorWindowControllerImpl {
   bool openAudioInit_ = false;
   bool hidesOnDeactivate_ = false;
   bool fullScreen_ = false;
-  std::shared_ptr<QMConferenceService> service_;
+  std::shared_ptr<QMConferenceManagerProtocol> service_;
   std::shared_ptr<QMMultiProjectorLayoutViewController> layout_;
   std::shared_ptr<QMMultiProjectorHubViewController> hub_;
   std::unique_ptr<QMMultiProjectorViewerListViewController> viewerList_;

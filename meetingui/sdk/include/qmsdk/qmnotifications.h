@@ -121,17 +121,6 @@ struct SummaryPayload {
   }
 };
 
-// A flag of the conference service changed (the master role): its new and
-// old value.
-struct ChangePayload {
-  std::optional<bool> newValue;
-  std::optional<bool> oldValue;
-  static constexpr auto entries() {
-    return std::make_tuple(entry("new", &ChangePayload::newValue),
-                           entry("old", &ChangePayload::oldValue));
-  }
-};
-
 // The translation language the notes pane chose.
 struct TranslatePayload {
   std::optional<std::string> language;
@@ -199,6 +188,7 @@ P payloadOf(const foundation::Notification& n) {
 struct MemberPayload;
 struct MemberMediaPayload;
 struct MembersPayload;
+struct ConferenceRolePayload;
 struct ConferenceStagePayload;
 struct ConferenceAudioVideoPayload;
 struct ConferenceLayoutPayload;

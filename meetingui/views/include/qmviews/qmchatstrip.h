@@ -29,7 +29,7 @@
 #include "uikit/text_field.h"
 #include "uikit/view_controller.h"
 
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 class QMFeedClient;
 class QMTimer;
 class QMMessageView;
@@ -43,7 +43,7 @@ class QMChatManager {
 
   // Sends through the service's data channel and finds senders among its
   // feeds.
-  void initWithConferenceManager(const std::shared_ptr<QMConferenceService>& service);
+  void initWithConferenceManager(const std::shared_ptr<QMConferenceManagerProtocol>& service);
   // The two seams initWithConferenceManager sets (tests set their own).
   void setSender(Sender sender) { sender_ = std::move(sender); }
   void setLookup(Lookup lookup) { lookup_ = std::move(lookup); }

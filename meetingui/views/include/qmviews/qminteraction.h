@@ -50,7 +50,7 @@
 #include "uikit/image_view.h"
 #include "uikit/view.h"
 
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 class QMFeedClient;
 class QMTimer;
 struct QMConferenceItemModel;
@@ -136,7 +136,7 @@ class QMInteractionManager {
 
   // The meeting whose chat sendInteractionMessage uses; replaced at every
   // meeting start.
-  void initWithConferenceManager(std::shared_ptr<QMConferenceService> conferenceManager);
+  void initWithConferenceManager(std::shared_ptr<QMConferenceManagerProtocol> conferenceManager);
   // Where sent pieces go instead of the meeting's chat (tests); empty: the
   // meeting's.
   void setChatSender(ChatSender sender);
@@ -176,7 +176,7 @@ class QMInteractionManager {
   std::vector<QMInteractionMessage> messages_;
   std::vector<QPointer<QMInteractionMessageView>> views_;
   QPointer<QWidget> interactionView_;
-  std::shared_ptr<QMConferenceService> conferenceManager_;
+  std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   ChatSender sender_;
   std::mutex timerMutex_;
   std::unique_ptr<QMTimer> displayTimer_;

@@ -20,6 +20,7 @@
 #include "qmconference/qmconferenceservice.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmsdkmeetingprivilege.h"
+#include "qmconferencetest/qmconferencestatewriter.h"
 #include "qmconferencetest/qmtestsettings.h"
 #include "qmsdk/qmbundlebridge.h"
 #include "qmsdk/qmclientconfigmanager.h"
@@ -208,7 +209,7 @@ TEST_F(WebPanesOnPages, ChatTypedInThePageReachesTheMeetingSignallingUnlessChatI
   shoot(chat_->view(), page, "web chat pane");
 
   config_->setIsMeetingHostOpen(true);
-  service_->setIsMaster(false);
+  QMConferenceStateWriter(*service_).setIsMaster(false);
   service_->setMasterInMeeting(true);
   service_->setMeetingPrivilege(std::make_shared<QMSDKMeetingPrivilege>());
   evaluate(page, type);

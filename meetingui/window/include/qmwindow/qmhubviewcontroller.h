@@ -48,7 +48,7 @@
 #include "uikit/view_controller.h"
 
 class QMBundle;
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 class QMFeedClient;
 class QMMeetingBigView;
 class QMMeetingHUDView;
@@ -81,7 +81,7 @@ bool QMHubRateAddressUsable(const std::optional<std::string>& address);
 
 class QMHubViewController : public uikit::ViewController {
  public:
-  using Service = std::shared_ptr<QMConferenceService>;
+  using Service = std::shared_ptr<QMConferenceManagerProtocol>;
   using Delegate = std::shared_ptr<QMUISDKMeetingEventDelegate>;
   using Block = std::function<void()>;
   static constexpr const char* kNibName = "QMHubViewController";

@@ -27,7 +27,7 @@
 #include "uikit/controls.h"
 #include "uikit/image_view.h"
 
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 struct QMLocalMedia;
 class QMTimer;
 class QPushButton;
@@ -52,12 +52,12 @@ class QMMeetingHUDView : public QMView {
   ~QMMeetingHUDView() override;
 
   // Kept weakly. Not null: applies the first microphone and camera look.
-  void setConferenceManager(const std::shared_ptr<QMConferenceService>& manager);
+  void setConferenceManager(const std::shared_ptr<QMConferenceManagerProtocol>& manager);
   // The microphone and camera buttons with their labels and back views as
   // the own media is (a missing device dimmed, its tool tip saying so); the
   // camera is disabled outside a video meeting.
   void showLocalMedia(const QMLocalMedia& media, bool videoMeeting);
-  std::shared_ptr<QMConferenceService> conferenceManager() const {
+  std::shared_ptr<QMConferenceManagerProtocol> conferenceManager() const {
     return conferenceManager_.lock();
   }
 
@@ -134,7 +134,7 @@ class QMMeetingHUDView : public QMView {
   void backColorInit();
   void changeScreenAction();
 
-  std::weak_ptr<QMConferenceService> conferenceManager_;
+  std::weak_ptr<QMConferenceManagerProtocol> conferenceManager_;
   std::vector<QMRoundView*> stripSlots_;  // the strip's back views, in order
   std::unique_ptr<QMTimer> repeatingTimer_;
   int meetingNoteProgressValue_ = 1;

@@ -28,7 +28,7 @@
 #include "qmwindow/qmmeetingbigview.h"
 #include "uikit/view_controller.h"
 
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 struct QMConferenceItemModel;
 class QMHubViewController;
 class QMTimer;
@@ -96,7 +96,7 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   // The row of that reason; null outside the table.
   static const QMLeaveReasonRow* leaveReasonRow(int64_t reason);
 
-  QMMeetingLayoutViewController(std::shared_ptr<QMConferenceService> conferenceManager,
+  QMMeetingLayoutViewController(std::shared_ptr<QMConferenceManagerProtocol> conferenceManager,
                                 std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig,
                                 HostDelegate delegate);
   ~QMMeetingLayoutViewController() override;
@@ -237,7 +237,7 @@ class QMMeetingLayoutViewController : public uikit::ViewController,
   void placeHub(QWidget* host);
   void afterOnMain(double seconds, std::function<void()> block);
 
-  std::shared_ptr<QMConferenceService> conferenceManager_;
+  std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig_;
   HostDelegate delegate_;
   std::unique_ptr<QMViewMemberViewController> viewMemberViewController_;

@@ -20,7 +20,7 @@
 #include "qmsdk/qmlifetime.h"
 #include "uikit/window.h"
 
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 class QMConferenceServices;
 class QMDisplayPower;
 class QMMeetingLayoutViewController;
@@ -76,7 +76,7 @@ class QMUISDKMeetingWindow : public uikit::WindowController,
   void windowWillExitFullScreen();
   void windowWillClose();
 
-  const std::shared_ptr<QMConferenceService>& conferenceManager() const {
+  const std::shared_ptr<QMConferenceManagerProtocol>& conferenceManager() const {
     return conferenceManager_;
   }
   QMMeetingLayoutViewController* meetingLayoutViewController() const { return layout_.get(); }
@@ -98,7 +98,7 @@ class QMUISDKMeetingWindow : public uikit::WindowController,
   std::shared_ptr<QMUISDKGuiConfigInternal> guiConfig_;
   std::shared_ptr<QMSDKMeetingConfigInternal> meetingConfig_;
   std::shared_ptr<QMUISDKMeetingEventDelegate> delegate_;
-  std::shared_ptr<QMConferenceService> conferenceManager_;
+  std::shared_ptr<QMConferenceManagerProtocol> conferenceManager_;
   std::shared_ptr<QMMeetingLayoutViewController> layout_;
   std::unique_ptr<QMDisplayPower> power_;
   std::unique_ptr<uikit::KeyDownMonitor> eventMonitor_;

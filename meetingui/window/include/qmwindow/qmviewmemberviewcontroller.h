@@ -41,7 +41,7 @@
 #include "uikit/view_controller.h"
 
 class QMBundle;
-class QMConferenceService;
+class QMConferenceManagerProtocol;
 class QMFeedClient;
 class QMInvitePageViewController;
 class QMInviteViewController;
@@ -53,7 +53,7 @@ class QMWebChatViewController;
 
 class QMViewMemberViewController : public uikit::ViewController {
  public:
-  using Service = std::shared_ptr<QMConferenceService>;
+  using Service = std::shared_ptr<QMConferenceManagerProtocol>;
   using Delegate = std::shared_ptr<QMUISDKMeetingEventDelegate>;
   using Feed = std::shared_ptr<QMFeedClient>;
   static constexpr const char* kNibName = "QMViewMemberViewController";

@@ -4,7 +4,7 @@
 
 #include "../views/qmwindowviews_internal.h"
 #include "datetime/datetime.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmhub_internal.h"
 #include "qmsdk/qmhostutils.h"

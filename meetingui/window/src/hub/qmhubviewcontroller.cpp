@@ -8,7 +8,7 @@
 #include "../views/qmwindowviews_internal.h"
 #include "foundation/notification.h"
 #include "foundation/queue.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
 #include "qmhub_internal.h"
@@ -108,7 +108,7 @@ QMHubViewController::QMHubViewController(const std::string& /*nibName*/,
   if (auto* emoji =
           dynamic_cast<QMMeetingInteractionViewController*>(meetingInteractionViewController_)) {
     emoji->setDelegate(QMViewsHostFor(delegate_));
-    std::weak_ptr<QMConferenceService> weak = conferenceManager_;
+    std::weak_ptr<QMConferenceManagerProtocol> weak = conferenceManager_;
     emoji->setEmojiHandler([weak](int identifier) {
       const auto service = weak.lock();
       if (service == nullptr) return;
@@ -194,11 +194,10 @@ void QMHubViewController::observe() {
 
 void QMHubViewController::startObserverValue() {
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
-  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
-      this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
+  qmnotify::observe<qmnotify::QMConferenceRoleChange>(
+      this, [this, sender](const qmnotify::ConferenceRolePayload& p, const void* from) {
         if (from != sender) return;
-        const bool value = p.newValue.value_or(false);
-        QMQueueOnMain(lifetime_, [this, value] { masterChanged(value); });
+        QMQueueOnMain(lifetime_, [this, value = p.value.isMaster] { masterChanged(value); });
       });
   if (conferenceManager_ == nullptr) return;
   // The own microphone and camera, also when only a device came or went.
@@ -359,7 +358,7 @@ bool QMHubViewController::gate(QMHubGated which, Block action, bool onMain) {
         if (code != std::optional<std::string>("94001")) return;
         QMQueueOnMain(life, [this, which] {
           const QMHubGateRow& r = QMHubGateRowOf(which);
-          std::weak_ptr<QMConferenceService> weak = conferenceManager_;
+          std::weak_ptr<QMConferenceManagerProtocol> weak = conferenceManager_;
           const std::string permission = r.permissionType;
           dialog(
               text(r.refusedTitle), text(r.refusedDesc), text("SEND_BULLET_MESSAGE"),
@@ -480,7 +479,7 @@ void QMHubViewController::muteButtonPressed() {
     changed = true;
   } else {
     std::weak_ptr<QMFeedClient> weak = feed;
-    std::weak_ptr<QMConferenceService> manager = conferenceManager_;
+    std::weak_ptr<QMConferenceManagerProtocol> manager = conferenceManager_;
     changed = gate(
         QMHubGated::kUnmute,
         [weak, manager, toServer] {

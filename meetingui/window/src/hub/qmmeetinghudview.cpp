@@ -7,7 +7,7 @@
 #include "../views/qmwindowviews_internal.h"
 #include "foundation/notification.h"
 #include "foundation/queue.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmsdk/qmnotifications.h"
 #include "qmsdk/qmsdklogging.h"
@@ -234,7 +234,8 @@ void QMMeetingHUDView::backColorInit() {
   messageRedDot->hide();
 }
 
-void QMMeetingHUDView::setConferenceManager(const std::shared_ptr<QMConferenceService>& manager) {
+void QMMeetingHUDView::setConferenceManager(
+    const std::shared_ptr<QMConferenceManagerProtocol>& manager) {
   conferenceManager_ = manager;
   if (manager == nullptr) return;
   showLocalMedia(manager->localMedia(), manager->isVideoMeeting());

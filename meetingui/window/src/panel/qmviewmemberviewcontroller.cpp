@@ -7,7 +7,7 @@
 #include "../views/qmwindowviews_internal.h"
 #include "foundation/notification.h"
 #include "foundation/queue.h"
-#include "qmconference/qmconferenceservice.h"
+#include "qmconference/qmconferencemanagerprotocol.h"
 #include "qmconference/qmfeedavatar.h"
 #include "qmconference/qmfeedclient.h"
 #include "qmconference/qmfeednotifications.h"
@@ -174,10 +174,10 @@ void QMViewMemberViewController::observe() {
     });
   });
   const QMConferenceManagerProtocol* sender = conferenceManager_.get();
-  qmnotify::observe<qmnotify::QMConferenceIsMasterChange>(
-      this, [this, sender](const qmnotify::ChangePayload& p, const void* from) {
+  qmnotify::observe<qmnotify::QMConferenceRoleChange>(
+      this, [this, sender](const qmnotify::ConferenceRolePayload& p, const void* from) {
         if (from != sender) return;
-        if (p.newValue.value_or(false)) return;
+        if (p.value.isMaster) return;
         QMQueueOnMain(lifetime_, [this] {
           if (redImageView != nullptr) redImageView->hide();
         });
