@@ -83,6 +83,9 @@ QMMemberCellView::QMMemberCellView(QWidget* parent)
   // which take the clicks.
   microphoneImageView_->lower();
   itemMoreImageView_->lower();
+  // The microphone changes with the member's every mute: beside the
+  // meeting's video it repaints in the pass of the video's next frame.
+  microphoneImageView_->setRepaintsWithWindow(true);
   // Nothing here is a pressable place of its own but the buttons.
   hangupTransprantButton_->lower();
   callCellPhoneButton_->hide();
