@@ -23,6 +23,7 @@ namespace {
 using qmparticipants::hex;
 using qmparticipants::kFont;
 using qmparticipants::rgb;
+using qmparticipants::setGeometryIfNew;
 using qmparticipants::styleLabel;
 
 using uikit::Color;
@@ -184,11 +185,9 @@ void QMMemberCellView::fitTextColumn() {
     if (needed > room) lockButton_->hide();
   }
   const int right = rightOfText();
-  textColumn_->setGeometry(58, 0, std::max(0, right - 58), height());
-  name_->resize(textColumn_->width(), 18);
-  desc_->resize(textColumn_->width(), 16);
-  placeText(name_, nameOrigin_);
-  placeText(desc_, descOrigin_);
+  setGeometryIfNew(textColumn_, QRect(58, 0, std::max(0, right - 58), height()));
+  setGeometryIfNew(name_, QRect(textOrigin(18, nameOrigin_), QSize(textColumn_->width(), 18)));
+  setGeometryIfNew(desc_, QRect(textOrigin(16, descOrigin_), QSize(textColumn_->width(), 16)));
 }
 
 void QMMemberCellView::resizeEvent(QResizeEvent* event) {
@@ -196,10 +195,13 @@ void QMMemberCellView::resizeEvent(QResizeEvent* event) {
   layoutOutlets();
 }
 
+// The origins are the design's, from the bottom left of the column.
+QPoint QMMemberCellView::textOrigin(int labelHeight, uikit::Point origin) const {
+  return QPoint(static_cast<int>(origin.x), textColumn_->height() - static_cast<int>(origin.y) - labelHeight);
+}
+
 void QMMemberCellView::placeText(uikit::Label* label, uikit::Point origin) {
-  // The origins are the design's, from the bottom left of the column.
-  const int y = textColumn_->height() - static_cast<int>(origin.y) - label->height();
-  label->move(static_cast<int>(origin.x), y);
+  setGeometryIfNew(label, QRect(textOrigin(label->height(), origin), label->size()));
 }
 
 std::shared_ptr<QMConferenceManagerProtocol> QMMemberCellView::manager() const {
