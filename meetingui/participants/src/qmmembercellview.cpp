@@ -39,8 +39,14 @@ int64_t memberTypeOf(const QMFeedClient& client) {
 
 void QMSetButtonImageNamed(QMTitledButton* button, const std::string& name) {
   if (button == nullptr) return;
+  const QImage image = QMParticipantsImage(name);
+  // A row filled anew with each of its member's events sets the same
+  // pictures again: neither the name nor a repaint changes then.
+  if (!image.isNull() && button->image().cacheKey() == image.cacheKey() &&
+      QMButtonImageName(button) == name)
+    return;
   button->setProperty(kImageNameProperty, QString::fromStdString(name));
-  button->setImage(QMParticipantsImage(name));
+  button->setImage(image);
 }
 
 std::string QMButtonImageName(const QWidget* button) {
