@@ -23,6 +23,7 @@ namespace {
 using qmparticipants::hex;
 using qmparticipants::kFont;
 using qmparticipants::rgb;
+using qmparticipants::setGeometryIfNew;
 using qmparticipants::styleLabel;
 
 using uikit::Color;
@@ -38,8 +39,14 @@ int64_t memberTypeOf(const QMFeedClient& client) {
 
 void QMSetButtonImageNamed(QMTitledButton* button, const std::string& name) {
   if (button == nullptr) return;
+  const QImage image = QMParticipantsImage(name);
+  // A row filled anew with each of its member's events sets the same
+  // pictures again: neither the name nor a repaint changes then.
+  if (!image.isNull() && button->image().cacheKey() == image.cacheKey() &&
+      QMButtonImageName(button) == name)
+    return;
   button->setProperty(kImageNameProperty, QString::fromStdString(name));
-  button->setImage(QMParticipantsImage(name));
+  button->setImage(image);
 }
 
 std::string QMButtonImageName(const QWidget* button) {
@@ -83,6 +90,9 @@ QMMemberCellView::QMMemberCellView(QWidget* parent)
   // which take the clicks.
   microphoneImageView_->lower();
   itemMoreImageView_->lower();
+  // The microphone changes with the member's every mute: beside the
+  // meeting's video it repaints in the pass of the video's next frame.
+  microphoneImageView_->setRepaintsWithWindow(true);
   // Nothing here is a pressable place of its own but the buttons.
   hangupTransprantButton_->lower();
   callCellPhoneButton_->hide();
@@ -181,11 +191,9 @@ void QMMemberCellView::fitTextColumn() {
     if (needed > room) lockButton_->hide();
   }
   const int right = rightOfText();
-  textColumn_->setGeometry(58, 0, std::max(0, right - 58), height());
-  name_->resize(textColumn_->width(), 18);
-  desc_->resize(textColumn_->width(), 16);
-  placeText(name_, nameOrigin_);
-  placeText(desc_, descOrigin_);
+  setGeometryIfNew(textColumn_, QRect(58, 0, std::max(0, right - 58), height()));
+  setGeometryIfNew(name_, QRect(textOrigin(18, nameOrigin_), QSize(textColumn_->width(), 18)));
+  setGeometryIfNew(desc_, QRect(textOrigin(16, descOrigin_), QSize(textColumn_->width(), 16)));
 }
 
 void QMMemberCellView::resizeEvent(QResizeEvent* event) {
@@ -193,10 +201,13 @@ void QMMemberCellView::resizeEvent(QResizeEvent* event) {
   layoutOutlets();
 }
 
+// The origins are the design's, from the bottom left of the column.
+QPoint QMMemberCellView::textOrigin(int labelHeight, uikit::Point origin) const {
+  return QPoint(static_cast<int>(origin.x), textColumn_->height() - static_cast<int>(origin.y) - labelHeight);
+}
+
 void QMMemberCellView::placeText(uikit::Label* label, uikit::Point origin) {
-  // The origins are the design's, from the bottom left of the column.
-  const int y = textColumn_->height() - static_cast<int>(origin.y) - label->height();
-  label->move(static_cast<int>(origin.x), y);
+  setGeometryIfNew(label, QRect(textOrigin(label->height(), origin), label->size()));
 }
 
 std::shared_ptr<QMConferenceManagerProtocol> QMMemberCellView::manager() const {

@@ -90,8 +90,11 @@ QMMemberCellView* QMMemberTableView::fill(size_t index) const {
   }
   if (made || stale_[index] || waited) {
     stale_[index] = false;
-    row->setGeometry(0, static_cast<int>(index) * QMMemberCellView::kRowHeight, rowWidth(),
-                     QMMemberCellView::kRowHeight);
+    const QRect frame(0, static_cast<int>(index) * QMMemberCellView::kRowHeight, rowWidth(),
+                      QMMemberCellView::kRowHeight);
+    // The same place set again still costs the column a new reckoning of
+    // its opaque rows in the next repaint.
+    if (row->geometry() != frame) row->setGeometry(frame);
     if (configure_) configure_(*row, static_cast<int>(index));
     row->show();
   }

@@ -71,6 +71,10 @@ void placeFromBottomLeft(QWidget* child, uikit::Rect frame) {
   child->setGeometry(frame.x, parentHeight - frame.y - frame.height, frame.width, frame.height);
 }
 
+void setGeometryIfNew(QWidget* widget, const QRect& frame) {
+  if (widget->geometry() != frame) widget->setGeometry(frame);
+}
+
 uikit::Label* rowLabel(QWidget* parent, const uikit::Color& colour, double size, uikit::Rect frame) {
   auto* label = new uikit::Label(std::string(), parent);
   label->setTextFormat(Qt::PlainText);

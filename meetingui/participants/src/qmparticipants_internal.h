@@ -4,6 +4,7 @@
 #define QMPARTICIPANTS_SRC_QMPARTICIPANTS_INTERNAL_H
 
 #include <QFont>
+#include <QRect>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -56,6 +57,11 @@ bool shown(const QWidget* widget);
 void retire(QWidget* row);
 // Places child by a frame given from its parent's bottom left.
 void placeFromBottomLeft(QWidget* child, uikit::Rect frame);
+// Gives widget the frame when it has another: Qt marks the parent's opaque
+// regions for a new reckoning on every geometry set, the same one too, and
+// a row laid out again with each of its member's events pays for it in the
+// next repaint.
+void setGeometryIfNew(QWidget* widget, const QRect& frame);
 
 // A row's plain-text label in the regular font at size.
 uikit::Label* rowLabel(QWidget* parent, const uikit::Color& colour, double size, uikit::Rect frame);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <atomic>
 #include <mutex>
@@ -30,6 +32,7 @@
 #include "qmviews/qmpopoverviewmanager.h"
 #include "qmviews/qmviewtexts.h"
 #include "uikit/popover.h"
+#include "uikit/view.h"
 #include "uikit/window.h"
 
 namespace {
@@ -391,6 +394,69 @@ TEST(MemberList, AStatusChangeReloadsOneRowButNotThatOfAnOpenPopover) {
                                                        {});
   p.settle();
   EXPECT_EQ(table->rowReloadCount(), 3u);
+}
+
+// A member's mute changes its row at once, but the row's repaint waits for
+// the window's next pass (the meeting video's next frame) and takes only
+// the microphone: the avatar, the texts and the rest of the row set again
+// repaint nothing. With no pass coming it repaints alone after
+// kWindowRepaintWait.
+TEST(MemberList, AMuteRepaintsOnlyTheRowsMicrophoneWithTheWindowsNextPass) {
+  Pane p;
+  p.meeting.self("me");
+  Feed a = p.meeting.add({"u-a", "Ann"});
+  Feed b = p.meeting.add({"u-b", "Ben"});
+  p.settle();
+  QMMemberCellView* row = p.list->onlineTableView()->rowView(2);
+  ASSERT_EQ(row->client(), b);
+  // Another widget of the window, outside the table, stands for the video.
+  QWidget frame(p.list->view());
+  frame.setGeometry(0, 0, 8, 8);
+  frame.show();
+  p.settle();
+  struct Paints : QObject {
+    int passes = 0;
+    QRegion onRow;  // what the row's widgets painted, in the row's coordinates
+    QMMemberCellView* row = nullptr;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::UpdateRequest) ++passes;
+      auto* w = qobject_cast<QWidget*>(o);
+      if (e->type() == QEvent::Paint && w && (w == row || row->isAncestorOf(w)))
+        onRow += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(row, QPoint(0, 0)));
+      return false;
+    }
+  } paints;
+  paints.row = row;
+  qApp->installEventFilter(&paints);
+  const auto mute = [&](int64_t value) {
+    paints.passes = 0;
+    paints.onRow = QRegion();
+    b->participant->callState->mute = value;
+    // The feeds stay alive while the notice is posted: it carries them.
+    QMFeedsUserInfo feeds(QMFeedsUserInfo::kClientKey, {b});
+    foundation::UserInfo info = feeds.userInfo();
+    info.emplace("audioAction", foundation::Value::int8(1));
+    foundation::NotificationCenter::defaultCenter().post(qmnotify::kAudioVideoChangeNotification, nullptr, info);
+    p.settle();
+  };
+  const QRect microphone = row->microphoneView()->geometry();
+  mute(1);
+  EXPECT_EQ(row->microphoneImageView()->imageName(), "conf_member_mic_mute");
+  frame.update();
+  p.settle();
+  EXPECT_EQ(paints.passes, 1);
+  EXPECT_FALSE(paints.onRow.isEmpty()) << "the microphone repaints in the frame's pass";
+  EXPECT_TRUE(microphone.contains(paints.onRow.boundingRect()));
+
+  mute(0);
+  EXPECT_EQ(row->microphoneImageView()->imageName(), "conf_member_mic_normal");
+  p.meeting.loop.advance(uikit::kWindowRepaintWait - milliseconds(1));
+  EXPECT_TRUE(paints.onRow.isEmpty()) << "no frame yet: the row waits";
+  p.meeting.loop.advance(milliseconds(1));
+  EXPECT_EQ(paints.passes, 1) << "no frame came: it repaints alone";
+  EXPECT_TRUE(microphone.contains(paints.onRow.boundingRect()));
+  EXPECT_FALSE(paints.onRow.isEmpty());
+  qApp->removeEventFilter(&paints);
 }
 
 // A row reload of a row nobody sees waits: a row scrolled away fills as it

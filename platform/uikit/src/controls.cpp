@@ -49,8 +49,11 @@ void Label::setStringValue(const std::string& text) {
   render();
   setAttribute(Qt::WA_UpdatesDisabled, false);
   if (QLabel::text() == before && !fontChanges) return;
-  const QRegion changed =
-      known && showsLook(previous_.look) ? QRegion(kept_.inked | previous_.inked) : QRegion(rect());
+  // The screen shows the kept picture (the last painted); the new text is
+  // either kept picture's, also when it came back before a repaint (two
+  // notices within one frame of the video).
+  const bool kept = known && (showsLook(previous_.look) || showsLook(kept_.look));
+  const QRegion changed = kept ? QRegion(kept_.inked | previous_.inked) : QRegion(rect());
   if (waits)
     updateWithWindow(this, changed);
   else

@@ -67,6 +67,9 @@ bool ImageView::setImageData(const std::string& bytes) {
 
 void ImageView::setImage(const QImage& image) {
   UIKIT_REQUIRE_MAIN_THREAD();
+  // The picture it shows already (a row's avatar set again with each of the
+  // member's events): nothing to repaint.
+  if (frames_.size() == 1 && !image.isNull() && frames_[0].image.cacheKey() == image.cacheKey()) return;
   clear();
   if (image.isNull()) return;
   frames_.push_back(Frame{image, kDefaultFrameDelay});

@@ -244,7 +244,8 @@ TEST(Label, GoesBackToTheLookBeforeWithoutLayingItOutAgain) {
 
 // Going back and forth between two texts, a shown label asks for the
 // repaint of where either text lies, not of its whole width (what lies
-// beneath repaints with it); a new text repaints it whole.
+// beneath repaints with it), also when it goes away and back before a
+// repaint; a new text repaints it whole.
 TEST(Label, GoingBackRepaintsOnlyWhereEitherTextLies) {
   struct Paints : QObject {
     QRegion region;
@@ -293,6 +294,12 @@ TEST(Label, GoingBackRepaintsOnlyWhereEitherTextLies) {
     EXPECT_TRUE(painted.contains(both)) << "both texts repaint whole";
     EXPECT_LT(painted.width(), label.width() / 2);
   }
+  // Away and back before a repaint (two notices within one frame).
+  label.setStringValue(texts[0]);
+  label.setStringValue(texts[1]);
+  const QRect painted = settle();
+  EXPECT_TRUE(painted.contains(inked(texts[1])));
+  EXPECT_LT(painted.width(), label.width() / 2) << "away and back";
   label.setStringValue(texts[1]);
   EXPECT_TRUE(settle().isEmpty()) << "the same text again repaints nothing";
   label.setStringValue("李四 已被静音");

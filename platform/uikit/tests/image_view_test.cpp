@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <fstream>
 #include <sstream>
 
@@ -66,6 +67,48 @@ TEST(ImageView, TakesAStillPictureDecodedElsewhere) {
   view.setImage(QImage());
   EXPECT_EQ(view.frameCount(), 0u);
   EXPECT_TRUE(view.image().isNull());
+}
+
+// A view set again to the picture it shows (a row's avatar with each of
+// its member's events) repaints nothing; another picture, or the still
+// form of an animation's frame, does.
+TEST(ImageView, ThePictureItShowsSetAgainRepaintsNothing) {
+  struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } paints;
+  QWidget host;
+  host.resize(40, 40);
+  ImageView view(&host);
+  view.setGeometry(4, 4, 32, 32);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  view.installEventFilter(&paints);
+  const auto paintsAfter = [&](const auto& set) {
+    uikittest::processEvents();
+    paints.count = 0;
+    set();
+    QCoreApplication::sendPostedEvents(&host, QEvent::UpdateRequest);
+    uikittest::processEvents();
+    return paints.count;
+  };
+  QImage red(3, 2, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  EXPECT_GT(paintsAfter([&] { view.setImage(red); }), 0);
+  EXPECT_EQ(paintsAfter([&] { view.setImage(red); }), 0) << "the same picture";
+  QImage other = red;
+  other.setPixel(0, 0, qRgb(0, 0, 255));
+  EXPECT_GT(paintsAfter([&] { view.setImage(other); }), 0) << "another picture";
+
+  ASSERT_TRUE(view.setImageFile(kSpinner));
+  ASSERT_TRUE(view.isAnimating());
+  const QImage frame = view.image();
+  EXPECT_GT(paintsAfter([&] { view.setImage(frame); }), 0) << "an animation's frame, still";
+  EXPECT_EQ(view.frameCount(), 1u);
+  EXPECT_FALSE(view.isAnimating());
 }
 
 TEST(ImageView, ClipsThePictureByItsCornerRadius) {

@@ -104,6 +104,7 @@ class QMMemberCellView : public QMAVRowView {
   void showHostBadge();
   void setMicrophoneImage(const std::string& name);
   void placeText(uikit::Label* label, uikit::Point origin);
+  QPoint textOrigin(int labelHeight, uikit::Point origin) const;
   void layoutOutlets();
   void fitTextColumn();
   std::shared_ptr<QMConferenceManagerProtocol> manager() const;

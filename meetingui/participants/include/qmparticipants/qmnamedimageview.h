@@ -17,9 +17,14 @@ class QMNamedImageView : public uikit::ImageView {
   // Loads the picture again only when the name changes.
   void setImageNamed(const std::string& name);
   const std::string& imageName() const { return imageName_; }
+  // A new picture repaints with the window's next repaint (uikit's
+  // updateWithWindow): a row's icon beside the meeting's video shares the
+  // pass of its next frame.
+  void setRepaintsWithWindow(bool with) { repaintsWithWindow_ = with; }
 
  private:
   std::string imageName_;
+  bool repaintsWithWindow_ = false;
 };
 
 #endif  // QMPARTICIPANTS_QMNAMEDIMAGEVIEW_H
