@@ -185,8 +185,7 @@ outside='(asio|websocketpp|boost|Poco|google::protobuf|nlohmann|cv|icu(_[0-9]+)?
 # declares (their tests link them through the shared library): the check
 # below counts those names and lets them pass.
 undeclared_cxx=(libnimbo_http_stack.so libnimbo_nex.so libnimbo_foundation.so libnimbo_webview.so
-  libnimbo_uikit.so libnimbo_qmrtc.so
-  libnimbo_qmrtc_connection.so)
+  libnimbo_uikit.so libnimbo_qmrtc.so)
 
 # "<name> <demangled>" for each C++ symbol a library defines for others:
 # the function's own name for a function or member (the class's for a

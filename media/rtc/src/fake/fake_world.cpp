@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-
 namespace corvid {
 namespace fake {
 
