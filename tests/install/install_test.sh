@@ -185,12 +185,6 @@ program_checks() {
 # process that loads it.
 outside='(asio|websocketpp|boost|Poco|google::protobuf|nlohmann|cv|icu(_[0-9]+)?|QtPrivate|Q(String|ByteArray|List|ArrayDataPointer|WeakPointer|SharedPointer|Pointer|Map|Hash|Variant|MetaType|Flags|Object))(<[^ ]*>)?::'
 
-# The libraries whose C++ exports still hold helpers no installed header
-# declares (their tests link them through the shared library): the check
-# below counts those names and lets them pass.
-undeclared_cxx=(libnimbo_rtc.so
-  libnimbo_qmrtc_connection.so libnimbo_rtc_gst.so libnimbo_rtcmedia.so)
-
 # "<name> <demangled>" for each C++ symbol a library defines for others:
 # the function's own name for a function or member (the class's for a
 # constructor, destructor or operator, or for a member moc writes, which
@@ -261,9 +255,7 @@ export_checks() {
     # part of the API.
     undeclared=$(undeclared_cxx_exports "$(readlink -f "$lib")" "$work/header-words" |
       { if [ -n "$sanflags" ]; then grep -v '^typeinfo' || true; else cat; fi; })
-    if [[ " ${undeclared_cxx[*]} " == *" $name "* ]]; then
-      echo "$name: $(printf '%s' "$undeclared" | grep -c . || true) C++ exports no installed header declares"
-    elif [ -n "$undeclared" ]; then
+    if [ -n "$undeclared" ]; then
       fail "$name exports $(printf '%s\n' "$undeclared" | head -1), which no installed header declares"
     fi
   done

@@ -1,4 +1,4 @@
-#include "backend.h"
+#include "rtc/backend/backend.h"
 
 #include <atomic>
 #include <cstdio>

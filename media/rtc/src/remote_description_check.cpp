@@ -1,4 +1,4 @@
-#include "remote_description_check.h"
+#include "rtc/backend/remote_description_check.h"
 
 #include <set>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "serial_thread.h"
+#include "rtc/backend/serial_thread.h"
 
 #include <pthread.h>
 
@@ -14,7 +14,8 @@
 namespace corvid {
 namespace backend {
 
-struct SerialThread::State {
+// Private to the thread: nothing of it leaves the library.
+struct __attribute__((visibility("hidden"))) SerialThread::State {
   std::mutex mu;
   std::condition_variable cv;
   // Keyed by (due time, post order): immediate tasks are due at 0.

@@ -1,4 +1,4 @@
-#include "wav_header.h"
+#include "rtc/backend/wav_header.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "video_effects.h"
+#include "rtc/backend/video_effects.h"
 
 #include <gtest/gtest.h>
 

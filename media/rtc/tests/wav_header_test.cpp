@@ -1,6 +1,6 @@
 // A sound file is accepted for playing only when its header reads as a WAV
 // file of samples; what each kind of bad header gives.
-#include "wav_header.h"
+#include "rtc/backend/wav_header.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "backend.h"
+#include "rtc/backend/backend.h"
 #include "rtc/peer_connection.h"
 #include "rtcgst/gst_backend.h"
 

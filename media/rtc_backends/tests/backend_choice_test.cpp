@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "rtc/backend/backend.h"
 #include "rtc/peer_connection.h"
 #include "rtcfake/fake_rtc.h"
 #include "rtcgst/gst_backend.h"

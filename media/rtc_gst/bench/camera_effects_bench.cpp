@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "gst_effects.h"
-#include "video_effects.h"
+#include "rtc/backend/video_effects.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "foundation/log.h"
 #include "gst_media.h"
 #include "rtcgst/gst_backend.h"
-#include "serial_thread.h"
-#include "wav_header.h"
+#include "rtc/backend/serial_thread.h"
+#include "rtc/backend/wav_header.h"
 
 namespace corvid {
 namespace gst {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+// The backend's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace corvid {
 namespace gst {
 
@@ -110,5 +112,6 @@ void StopFilePlayout();
 
 }  // namespace gst
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTCGST_SRC_GST_AUDIO_H

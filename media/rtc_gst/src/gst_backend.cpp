@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
+#include "rtc/backend/backend.h"
 #include "foundation/log.h"
 #include "gst_audio.h"
 #include "gst_media.h"
 #include "nex/nexclock.h"
 #include "rtcgst/gst_backend.h"
-#include "serial_thread.h"
+#include "rtc/backend/serial_thread.h"
 
 namespace corvid {
 namespace gst {

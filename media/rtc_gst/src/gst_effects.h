@@ -9,8 +9,10 @@
 
 #include <memory>
 
-#include "video_effects.h"
+#include "rtc/backend/video_effects.h"
 
+// The backend's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace corvid {
 namespace gst {
 
@@ -24,5 +26,6 @@ void PictureHandover();
 
 }  // namespace gst
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTCGST_SRC_GST_EFFECTS_H

@@ -12,6 +12,8 @@
 
 #include "rtc/peer_connection.h"
 
+// The backend's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace corvid {
 namespace gst {
 
@@ -68,5 +70,6 @@ void NotifyDeviceChange();
 
 }  // namespace gst
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTCGST_SRC_GST_MEDIA_H

@@ -35,8 +35,8 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
-#include "core_peer_connection.h"
+#include "rtc/backend/backend.h"
+#include "rtc/backend/core_peer_connection.h"
 #include "foundation/log.h"
 #include "gst_audio.h"
 #include "gst_effects.h"
@@ -47,7 +47,7 @@
 #include "gst_threads.h"
 #include "nex/nexclock.h"
 #include "rtcgst/gst_backend.h"
-#include "serial_thread.h"
+#include "rtc/backend/serial_thread.h"
 
 namespace corvid {
 namespace gst {

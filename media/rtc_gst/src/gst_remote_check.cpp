@@ -1,6 +1,6 @@
 #include "gst_remote_check.h"
 
-#include "remote_description_check.h"
+#include "rtc/backend/remote_description_check.h"
 
 namespace corvid {
 namespace gst {

@@ -9,6 +9,8 @@
 
 #include "gst_sdp.h"
 
+// The backend's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace corvid {
 namespace gst {
 
@@ -21,5 +23,6 @@ std::string RemoteDescriptionRefusal(const std::string& sdp, bool isAnswer,
 
 }  // namespace gst
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTCGST_SRC_GST_REMOTE_CHECK_H

@@ -13,6 +13,8 @@
 
 #include "rtc/peer_connection.h"
 
+// The backend's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace corvid {
 namespace gst {
 
@@ -79,5 +81,6 @@ std::string MaskedSdp(const std::string& sdp);
 
 }  // namespace gst
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTCGST_SRC_GST_SDP_H

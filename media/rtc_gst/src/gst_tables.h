@@ -14,6 +14,8 @@
 
 #include "rtc/peer_connection.h"
 
+// The backend's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace corvid {
 namespace gst {
 
@@ -92,5 +94,6 @@ StatsReport MapStats(const std::vector<GstStatsRecord>& records, const StatsExtr
 
 }  // namespace gst
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTCGST_SRC_GST_TABLES_H

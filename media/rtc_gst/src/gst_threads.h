@@ -12,6 +12,8 @@
 
 #include <gst/gst.h>
 
+// The backend's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace corvid {
 namespace gst {
 
@@ -28,5 +30,6 @@ void UseOwnThreads(GstMessage* message);
 
 }  // namespace gst
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTCGST_SRC_GST_THREADS_H

@@ -40,7 +40,7 @@
 #include "rtcfake/fake_rtc.h"
 #include "rtcgst/gst_backend.h"
 #include "sound_devices.h"
-#include "video_effects.h"
+#include "rtc/backend/video_effects.h"
 
 namespace {
 

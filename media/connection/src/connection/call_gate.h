@@ -45,13 +45,15 @@ class CallGate {
   }
 
  private:
-  bool Enter() {
+  // The public connection holds a gate (its type is named there), so the
+  // class keeps its visibility; what it does stays inside the library.
+  __attribute__((visibility("hidden"))) bool Enter() {
     std::lock_guard<std::mutex> lock(mu_);
     if (closing_) return false;
     inside_++;
     return true;
   }
-  void Leave() {
+  __attribute__((visibility("hidden"))) void Leave() {
     std::lock_guard<std::mutex> lock(mu_);
     if (--inside_ == 0 && closing_) left_.notify_all();
   }

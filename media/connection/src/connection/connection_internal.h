@@ -15,6 +15,8 @@
 #include "connection/call_gate.h"
 #include "rtcmedia/media_connection.h"
 
+// The connection layer's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace QMRTCMediaSdk {
 
 // What escapes body is logged and dropped.
@@ -140,5 +142,6 @@ std::string StreamLines(const std::string& text, const std::string& streamId,
                         const std::string& mtype, bool legacyDataChannel, bool cursor);
 
 }  // namespace QMRTCMediaSdk
+#pragma GCC visibility pop
 
 #endif  // RTCMEDIA_SRC_CONNECTION_CONNECTION_INTERNAL_H

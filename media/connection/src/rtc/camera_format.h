@@ -3,6 +3,8 @@
 #ifndef RTCMEDIA_SRC_RTC_CAMERA_FORMAT_H
 #define RTCMEDIA_SRC_RTC_CAMERA_FORMAT_H
 
+// The connection layer's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace QMRTCMediaSdk {
 
 constexpr int kCameraWidth = 1280;
@@ -10,5 +12,6 @@ constexpr int kCameraHeight = 720;
 constexpr int kCameraFrameRate = 20;
 
 }  // namespace QMRTCMediaSdk
+#pragma GCC visibility pop
 
 #endif  // RTCMEDIA_SRC_RTC_CAMERA_FORMAT_H

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+// The connection layer's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace QMRTCMediaSdk {
 
 struct CaptureArgumentRow {
@@ -32,5 +34,6 @@ inline int ScreenCaptureArgument(int mouseStreamFlag, bool cmMeeting) {
 }
 
 }  // namespace QMRTCMediaSdk
+#pragma GCC visibility pop
 
 #endif  // RTCMEDIA_SRC_RTC_CAPTURE_ARGUMENTS_H

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+// The connection layer's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace QMRTCMediaSdk {
 namespace jsonread {
 
@@ -64,5 +66,6 @@ inline std::string StringOr(const nlohmann::json& value, const char* key,
 
 }  // namespace jsonread
 }  // namespace QMRTCMediaSdk
+#pragma GCC visibility pop
 
 #endif  // RTCMEDIA_SRC_RTCUTILS_JSON_READ_H

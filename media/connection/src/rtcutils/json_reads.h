@@ -10,6 +10,8 @@
 
 #include "runtime/json_text.h"
 
+// The connection layer's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace QMRTCMediaSdk {
 
 // The member, or null when value is no object or has none.
@@ -67,5 +69,6 @@ inline bool ParseReceivedJson(const std::string& text, nlohmann::json* out) {
 }
 
 }  // namespace QMRTCMediaSdk
+#pragma GCC visibility pop
 
 #endif  // RTCMEDIA_SRC_RTCUTILS_JSON_READS_H

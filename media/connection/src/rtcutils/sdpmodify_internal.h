@@ -5,10 +5,13 @@
 #include <functional>
 #include <string>
 
+// The connection layer's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace QMRTCMediaSdk {
 
 std::string AddSimulcastWith(const std::string& sdp, const std::function<std::string()>& drawSsrc);
 
 }  // namespace QMRTCMediaSdk
+#pragma GCC visibility pop
 
 #endif  // RTCMEDIA_SRC_RTCUTILS_SDPMODIFY_INTERNAL_H

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+// The connection layer's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace QMRTCMediaSdk {
 
 // What a 200 response of a message type does.
@@ -67,5 +69,6 @@ int MessageTypeIndex(const std::string& type);
 int InfoTypeIndex(const std::string& type);
 
 }  // namespace QMRTCMediaSdk
+#pragma GCC visibility pop
 
 #endif  // RTCMEDIA_SRC_SIGNALLING_SIGNALING_TABLES_H

@@ -241,7 +241,8 @@ X509_STORE* SharedTrustStore(const std::string& ca_file) {
 
 }  // namespace
 
-struct WebSocketPrivate::Impl {
+// The library's own: nothing of it leaves the library.
+struct __attribute__((visibility("hidden"))) WebSocketPrivate::Impl {
   explicit Impl(TransportCallback* owner_) : owner(owner_) {}
 
   mutable std::mutex mu;

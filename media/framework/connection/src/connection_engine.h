@@ -22,6 +22,8 @@
 #include "rtcmedia/media_stream.h"
 #include "rtcmedia/websocket_private.h"
 
+// The engine's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace qmrtc {
 
 // A stream's media: a local stream's own inner stream until the connection
@@ -170,5 +172,6 @@ class ConnectionWebSocketCore final : public QMRTCWebSocketCore,
 };
 
 }  // namespace qmrtc
+#pragma GCC visibility pop
 
 #endif  // QMRTC_CONNECTION_SRC_CONNECTION_ENGINE_H

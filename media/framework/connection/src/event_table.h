@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// The engine's own names stay inside the library.
+#pragma GCC visibility push(hidden)
 namespace qmrtc {
 
 enum class EventInfo {
@@ -33,5 +35,6 @@ extern const EventRow kEventRows[kEventRowCount];
 const EventRow* findEventRow(int32_t from);
 
 }  // namespace qmrtc
+#pragma GCC visibility pop
 
 #endif  // QMRTC_CONNECTION_SRC_EVENT_TABLE_H

@@ -1,10 +1,11 @@
 // The fake as a backend: the statics and the factory record what they are
-// given and hand out fake peer connections and captures.
+// given and hand out fake peer connections and captures; the backend is also
+// the tests' control of the fake's state.
 #include <cstdlib>
 #include <string>
 
 #include "fake/fake_world.h"
-#include "wav_header.h"
+#include "rtc/backend/wav_header.h"
 
 namespace corvid {
 namespace fake {
@@ -62,8 +63,23 @@ class FakeFactory final : public PeerConnectionFactoryInterface {
   const std::string name_;
 };
 
-class Fake final : public backend::Backend {
+class Fake final : public Control {
  public:
+  void Reset(const Options& options) override { World::Get().Reset(options); }
+  Options GetOptions() override { return World::Get().GetOptions(); }
+  void SetOptions(const Options& options) override { World::Get().SetOptions(options); }
+  std::vector<Call> Calls() override { return World::Get().Calls(); }
+  bool WaitForCalls(const std::string& name, size_t count, int realMs) override {
+    return World::Get().WaitForCalls(name, count, realMs);
+  }
+  std::string FieldTrials() override { return World::Get().FieldTrials(); }
+  std::vector<std::shared_ptr<Peer>> Peers() override { return World::Get().Peers(); }
+  std::vector<std::shared_ptr<Capture>> Captures() override { return World::Get().Captures(); }
+  void SetP2pScript(std::optional<std::vector<P2pStep>> steps) override {
+    World::Get().SetScript(std::move(steps));
+  }
+  Playout CurrentPlayout() override { return World::Get().GetPlayout(); }
+
   void SetFieldTrials(const std::string& trials) override {
     World::Get().Record("statics", "SetFieldTrails", {trials});
     World::Get().SetFieldTrials(trials);

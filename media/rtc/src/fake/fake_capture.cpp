@@ -6,13 +6,12 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include "fake/fake_world.h"
 #include "foundation/log.h"
 #include "nex/nexclock.h"
-#include "serial_thread.h"
+#include "rtc/backend/serial_thread.h"
 
 namespace corvid {
 namespace fake {
@@ -20,9 +19,6 @@ namespace {
 
 constexpr int kConnectFailed = -31;
 constexpr size_t kMaxScriptBytes = 1 << 20;
-constexpr size_t kMaxSteps = 10000;
-constexpr size_t kMaxText = 4096;
-constexpr int64_t kMaxDelayMs = 24ll * 3600 * 1000;
 
 const char kNil[] = "nil";
 
@@ -175,77 +171,7 @@ class FakeCapture final : public P2pDesktopCapture::Impl {
   std::shared_ptr<CaptureCore> core_;
 };
 
-// Reads a decimal number of at most maxDigits digits at *pos.
-bool ReadNumber(const std::string& line, size_t* pos, bool allowMinus, size_t maxDigits,
-                int64_t* out) {
-  size_t i = *pos;
-  bool minus = false;
-  if (allowMinus && i < line.size() && line[i] == '-') {
-    minus = true;
-    ++i;
-  }
-  const size_t first = i;
-  int64_t v = 0;
-  while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-    if (i - first >= maxDigits) return false;
-    v = v * 10 + (line[i] - '0');
-    ++i;
-  }
-  if (i == first) return false;
-  *out = minus ? -v : v;
-  *pos = i;
-  return true;
-}
-
-bool Blank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
-
-std::vector<P2pStep> ParseP2pScript(const std::string& text, std::vector<std::string>* errors) {
-  std::vector<P2pStep> steps;
-  std::istringstream in(text);
-  std::string line;
-  size_t number = 0;
-  auto fail = [&](const std::string& why) {
-    if (errors != nullptr) errors->push_back("line " + std::to_string(number) + ": " + why);
-  };
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t pos = 0;
-    while (pos < line.size() && Blank(line[pos])) ++pos;
-    if (pos == line.size() || line[pos] == '#') continue;
-    if (steps.size() >= kMaxSteps) {
-      fail("more than " + std::to_string(kMaxSteps) + " steps");
-      break;
-    }
-    P2pStep step;
-    int64_t code = 0;
-    if (!ReadNumber(line, &pos, false, 9, &step.delayMs) || step.delayMs > kMaxDelayMs) {
-      fail("no delay of 0 to " + std::to_string(kMaxDelayMs) + " ms");
-      continue;
-    }
-    const size_t beforeCode = pos;
-    while (pos < line.size() && Blank(line[pos])) ++pos;
-    if (pos == beforeCode || !ReadNumber(line, &pos, true, 9, &code)) {
-      fail("no code");
-      continue;
-    }
-    if (pos < line.size() && !Blank(line[pos])) {
-      fail("no blank after the code");
-      continue;
-    }
-    while (pos < line.size() && Blank(line[pos])) ++pos;
-    if (line.size() - pos > kMaxText) {
-      fail("text longer than " + std::to_string(kMaxText) + " bytes");
-      continue;
-    }
-    step.code = static_cast<int>(code);
-    step.text = line.substr(pos);
-    steps.push_back(std::move(step));
-  }
-  return steps;
-}
 
 std::unique_ptr<P2pDesktopCapture::Impl> CreateFakeCapture(P2PDsClientSessionCb* cb,
                                                            bool scripted) {

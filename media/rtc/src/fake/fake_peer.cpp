@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
-#include "core_peer_connection.h"
+#include "rtc/backend/backend.h"
+#include "rtc/backend/core_peer_connection.h"
 #include "fake/fake_sdp.h"
 #include "fake/fake_world.h"
-#include "remote_description_check.h"
-#include "serial_thread.h"
-#include "video_effects.h"
+#include "rtc/backend/remote_description_check.h"
+#include "rtc/backend/serial_thread.h"
+#include "rtc/backend/video_effects.h"
 
 namespace corvid {
 namespace fake {
@@ -1328,39 +1328,6 @@ class PeerCore final : public Peer, public std::enable_shared_from_this<PeerCore
 };
 
 }  // namespace
-
-VideoFrame TestPattern(int width, int height, uint32_t seed) {
-  VideoFrame frame;
-  if (width <= 0 || height <= 0) return frame;
-  frame.width = width;
-  frame.height = height;
-  const int cw = (width + 1) / 2;
-  const int ch = (height + 1) / 2;
-  frame.data.assign(static_cast<size_t>(width) * height + 2u * cw * ch, 128);
-  // White, yellow-green, blue, red: far apart in every channel.
-  const uint8_t kY[] = {235, 145, 41, 81};
-  const uint8_t kU[] = {128, 54, 240, 90};
-  const uint8_t kV[] = {128, 34, 110, 240};
-  const int turn = static_cast<int>(seed % 4);
-  const int band = height - height / 8;
-  for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width; x++) {
-      frame.data[static_cast<size_t>(y) * width + x] =
-          y >= band ? 16 : kY[(x * 4 / width + turn) % 4];
-    }
-  }
-  uint8_t* u = frame.data.data() + static_cast<size_t>(width) * height;
-  uint8_t* v = u + static_cast<size_t>(cw) * ch;
-  for (int y = 0; y < ch; y++) {
-    for (int x = 0; x < cw; x++) {
-      const int bar = (x * 4 / cw + turn) % 4;
-      const bool dark = 2 * y >= band;
-      u[y * cw + x] = dark ? 128 : kU[bar];
-      v[y * cw + x] = dark ? 128 : kV[bar];
-    }
-  }
-  return frame;
-}
 
 void TellDevicesChanged(const std::shared_ptr<Peer>& peer) {
   if (auto core = std::dynamic_pointer_cast<PeerCore>(peer)) {

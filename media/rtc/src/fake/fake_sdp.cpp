@@ -275,5 +275,82 @@ std::string AnswerDirection(const std::string& offered, bool sending) {
 }
 
 }  // namespace sdp
+
+namespace {
+
+sdp::Session FarSession(const std::string& setup) {
+  sdp::Session s;
+  s.sessionId = 4000000000ull;
+  s.version = 1;
+  s.ufrag = "farU";
+  s.pwd = "farPasswordFarPassword00";
+  s.setup = setup;
+  s.cname = "farcname";
+  return s;
+}
+
+sdp::Sender FarSender(const RemoteSender& r) {
+  sdp::Sender s;
+  s.streamId = r.streamId;
+  s.trackId = r.trackId;
+  s.ssrc = r.ssrc;
+  s.rtxSsrc = r.ssrc + 1;
+  return s;
+}
+
+}  // namespace
+
+std::string RemoteAnswerFor(const std::string& offer, const std::vector<RemoteSender>& senders) {
+  std::vector<sdp::Section> sections;
+  std::vector<RemoteSender> microphones;
+  std::vector<RemoteSender> cameras;
+  for (const RemoteSender& s : senders) (s.audio ? microphones : cameras).push_back(s);
+  size_t next = 0;
+  size_t nextAudio = 0;
+  for (const sdp::ParsedSection& p : sdp::Parse(offer)) {
+    sdp::Section sec;
+    sec.kind = p.kind;
+    sec.rejected = p.rejected;
+    sec.mid = p.mid;
+    const bool audio = p.kind == "audio" && !p.rejected && nextAudio < microphones.size();
+    const bool send = audio || (p.kind == "video" && !p.rejected && next < cameras.size());
+    sec.direction = sdp::AnswerDirection(p.direction, send);
+    if (sdp::Sends(sec.direction) && send) {
+      sec.hasSender = true;
+      sec.sender = FarSender(audio ? microphones[nextAudio++] : cameras[next++]);
+    }
+    sections.push_back(sec);
+  }
+  // More streams than video sections: the rest share the last one that
+  // sends, as the media server forwards every subscribed member there.
+  for (auto sec = sections.rbegin(); sec != sections.rend() && next < cameras.size(); ++sec) {
+    if (sec->kind != "video" || !sec->hasSender) continue;
+    while (next < cameras.size() && sec->moreSenders.size() + 1 < sdp::kMaxSenders)
+      sec->moreSenders.push_back(FarSender(cameras[next++]));
+  }
+  return sdp::Write(FarSession("active"), sections);
+}
+
+std::string RemoteOffer(const std::vector<RemoteSender>& senders) {
+  std::vector<sdp::Section> sections;
+  int mid = 0;
+  auto add = [&](const std::string& kind, const RemoteSender* sender) {
+    sdp::Section sec;
+    sec.kind = kind;
+    sec.mid = std::to_string(mid++);
+    sec.direction = sender != nullptr ? "sendrecv" : "recvonly";
+    if (sender != nullptr) {
+      sec.hasSender = true;
+      sec.sender = FarSender(*sender);
+    }
+    sections.push_back(sec);
+  };
+  add("audio", nullptr);
+  if (senders.empty()) add("video", nullptr);
+  for (const RemoteSender& s : senders) add("video", &s);
+  add("application", nullptr);
+  return sdp::Write(FarSession("actpass"), sections);
+}
+
 }  // namespace fake
 }  // namespace corvid

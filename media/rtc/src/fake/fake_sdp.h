@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "fake/fake_world.h"
+
+// The library's own, as the rest of the fake.
+#pragma GCC visibility push(hidden)
 namespace corvid {
 namespace fake {
 namespace sdp {
@@ -83,5 +87,6 @@ std::string AnswerDirection(const std::string& offered, bool sending);
 }  // namespace sdp
 }  // namespace fake
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTC_SRC_FAKE_FAKE_SDP_H

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "fake/fake_sdp.h"
-
 namespace corvid {
 namespace fake {
 
@@ -96,8 +94,6 @@ bool Listed(const std::vector<DeviceInfo>& devices, const std::string& id) {
   return false;
 }
 
-Playout CurrentPlayout() { return World::Get().GetPlayout(); }
-
 void World::Record(const std::string& object, const std::string& name,
                    std::vector<std::string> args) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -184,121 +180,6 @@ void World::SetScript(std::optional<std::vector<P2pStep>> steps) {
 std::optional<std::vector<P2pStep>> World::Script() {
   std::lock_guard<std::mutex> lock(mu_);
   return script_;
-}
-
-// The tests' view (rtcfake/fake_rtc.h).
-
-void Reset(const Options& options) { World::Get().Reset(options); }
-Options GetOptions() { return World::Get().GetOptions(); }
-void SetOptions(const Options& options) { World::Get().SetOptions(options); }
-std::vector<Call> Calls() { return World::Get().Calls(); }
-
-std::vector<Call> Calls(const std::string& name) {
-  std::vector<Call> out;
-  for (Call& c : World::Get().Calls()) {
-    if (c.name == name) out.push_back(std::move(c));
-  }
-  return out;
-}
-
-size_t CallCount(const std::string& name) { return Calls(name).size(); }
-
-bool WaitForCalls(const std::string& name, size_t count, int realMs) {
-  return World::Get().WaitForCalls(name, count, realMs);
-}
-
-std::string FieldTrials() { return World::Get().FieldTrials(); }
-std::vector<std::shared_ptr<Peer>> Peers() { return World::Get().Peers(); }
-
-std::shared_ptr<Peer> LastPeer() {
-  auto all = Peers();
-  return all.empty() ? nullptr : all.back();
-}
-
-std::vector<std::shared_ptr<Capture>> Captures() { return World::Get().Captures(); }
-
-std::shared_ptr<Capture> LastCapture() {
-  auto all = Captures();
-  return all.empty() ? nullptr : all.back();
-}
-
-void SetP2pScript(std::vector<P2pStep> steps) { World::Get().SetScript(std::move(steps)); }
-void ClearP2pScript() { World::Get().SetScript(std::nullopt); }
-
-namespace {
-
-sdp::Session FarSession(const std::string& setup) {
-  sdp::Session s;
-  s.sessionId = 4000000000ull;
-  s.version = 1;
-  s.ufrag = "farU";
-  s.pwd = "farPasswordFarPassword00";
-  s.setup = setup;
-  s.cname = "farcname";
-  return s;
-}
-
-sdp::Sender FarSender(const RemoteSender& r) {
-  sdp::Sender s;
-  s.streamId = r.streamId;
-  s.trackId = r.trackId;
-  s.ssrc = r.ssrc;
-  s.rtxSsrc = r.ssrc + 1;
-  return s;
-}
-
-}  // namespace
-
-std::string RemoteAnswerFor(const std::string& offer, const std::vector<RemoteSender>& senders) {
-  std::vector<sdp::Section> sections;
-  std::vector<RemoteSender> microphones;
-  std::vector<RemoteSender> cameras;
-  for (const RemoteSender& s : senders) (s.audio ? microphones : cameras).push_back(s);
-  size_t next = 0;
-  size_t nextAudio = 0;
-  for (const sdp::ParsedSection& p : sdp::Parse(offer)) {
-    sdp::Section sec;
-    sec.kind = p.kind;
-    sec.rejected = p.rejected;
-    sec.mid = p.mid;
-    const bool audio = p.kind == "audio" && !p.rejected && nextAudio < microphones.size();
-    const bool send = audio || (p.kind == "video" && !p.rejected && next < cameras.size());
-    sec.direction = sdp::AnswerDirection(p.direction, send);
-    if (sdp::Sends(sec.direction) && send) {
-      sec.hasSender = true;
-      sec.sender = FarSender(audio ? microphones[nextAudio++] : cameras[next++]);
-    }
-    sections.push_back(sec);
-  }
-  // More streams than video sections: the rest share the last one that
-  // sends, as the media server forwards every subscribed member there.
-  for (auto sec = sections.rbegin(); sec != sections.rend() && next < cameras.size(); ++sec) {
-    if (sec->kind != "video" || !sec->hasSender) continue;
-    while (next < cameras.size() && sec->moreSenders.size() + 1 < sdp::kMaxSenders)
-      sec->moreSenders.push_back(FarSender(cameras[next++]));
-  }
-  return sdp::Write(FarSession("active"), sections);
-}
-
-std::string RemoteOffer(const std::vector<RemoteSender>& senders) {
-  std::vector<sdp::Section> sections;
-  int mid = 0;
-  auto add = [&](const std::string& kind, const RemoteSender* sender) {
-    sdp::Section sec;
-    sec.kind = kind;
-    sec.mid = std::to_string(mid++);
-    sec.direction = sender != nullptr ? "sendrecv" : "recvonly";
-    if (sender != nullptr) {
-      sec.hasSender = true;
-      sec.sender = FarSender(*sender);
-    }
-    sections.push_back(sec);
-  };
-  add("audio", nullptr);
-  if (senders.empty()) add("video", nullptr);
-  for (const RemoteSender& s : senders) add("video", &s);
-  add("application", nullptr);
-  return sdp::Write(FarSession("actpass"), sections);
 }
 
 }  // namespace fake

@@ -4,6 +4,9 @@
 #define RTC_SRC_FAKE_FAKE_WORLD_H
 
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,8 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "rtcfake/fake_rtc.h"
+#include "rtc/backend/backend.h"
+#include "rtc/desktop_capture.h"
+#include "rtc/peer_connection.h"
+
+// Nothing of the fake leaves the library (tests reach its state through
+// Control, the backend FakeBackend returns): every header above is in
+// before the fake's, so only the fake's names are hidden.
+#pragma GCC visibility push(hidden)
+#include "rtcfake/fake_control.h"
 
 namespace corvid {
 namespace fake {
@@ -85,5 +95,6 @@ std::unique_ptr<P2pDesktopCapture::Impl> CreateFakeCapture(P2PDsClientSessionCb*
 
 }  // namespace fake
 }  // namespace corvid
+#pragma GCC visibility pop
 
 #endif  // RTC_SRC_FAKE_FAKE_WORLD_H

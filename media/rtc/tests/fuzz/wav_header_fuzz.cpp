@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "wav_header.h"
+#include "rtc/backend/wav_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string head(reinterpret_cast<const char*>(data), size);

@@ -1,8 +1,10 @@
 // The seam between the library surface and the backends that implement it.
 // The surface's statics and the desktop capture forward here; a backend is
-// one row of the table in backend.cpp.
-#ifndef RTC_SRC_BACKEND_H
-#define RTC_SRC_BACKEND_H
+// one row of the table in backend.cpp, and a backend in a library of its own
+// (one that links what this library must not) adds itself with Register,
+// built on the kit of this folder.
+#ifndef RTC_BACKEND_BACKEND_H
+#define RTC_BACKEND_BACKEND_H
 
 #include <memory>
 #include <string>
@@ -66,7 +68,7 @@ inline int EncoderKbps(int configured, int fallback) {
   return configured > 0 && configured <= 100000 ? configured : fallback;
 }
 
-// The fake (src/fake/).
+// The fake (src/fake/), the table's first row.
 Backend& FakeBackend();
 // A capture that only reports a failed connection (-31), for a setting that
 // names no backend.
@@ -75,4 +77,4 @@ std::unique_ptr<P2pDesktopCapture::Impl> CreateFailingCapture(P2PDsClientSession
 }  // namespace backend
 }  // namespace corvid
 
-#endif  // RTC_SRC_BACKEND_H
+#endif  // RTC_BACKEND_BACKEND_H

@@ -11,8 +11,8 @@
 // Thread safety: Configure from any thread, Apply from the track's
 // streaming thread; the two meet under the processor's lock, and a model
 // loads outside it, so a frame waits at most for the switch.
-#ifndef RTC_SRC_VIDEO_EFFECTS_H
-#define RTC_SRC_VIDEO_EFFECTS_H
+#ifndef RTC_BACKEND_VIDEO_EFFECTS_H
+#define RTC_BACKEND_VIDEO_EFFECTS_H
 
 #include <atomic>
 #include <cstdint>
@@ -80,4 +80,4 @@ class Processor {
 }  // namespace effects
 }  // namespace corvid
 
-#endif  // RTC_SRC_VIDEO_EFFECTS_H
+#endif  // RTC_BACKEND_VIDEO_EFFECTS_H

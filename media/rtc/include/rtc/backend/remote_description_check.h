@@ -2,8 +2,8 @@
 // it: a server's text that webrtcbin cannot take may end the process inside
 // the element (an assertion), so a description is refused unless it is one
 // an engine can apply. Pure functions over bounded input.
-#ifndef RTC_SRC_REMOTE_DESCRIPTION_CHECK_H
-#define RTC_SRC_REMOTE_DESCRIPTION_CHECK_H
+#ifndef RTC_BACKEND_REMOTE_DESCRIPTION_CHECK_H
+#define RTC_BACKEND_REMOTE_DESCRIPTION_CHECK_H
 
 #include <cstddef>
 #include <string>
@@ -36,4 +36,4 @@ std::vector<std::string> MidsOf(const std::string& sdp);
 
 }  // namespace corvid
 
-#endif  // RTC_SRC_REMOTE_DESCRIPTION_CHECK_H
+#endif  // RTC_BACKEND_REMOTE_DESCRIPTION_CHECK_H

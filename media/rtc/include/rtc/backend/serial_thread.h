@@ -4,8 +4,8 @@
 // Thread safety: every method may be called from any thread, Stop and the
 // destructor also from inside a task (the thread then ends after that task,
 // on its own). Tasks run without any lock of this object held.
-#ifndef RTC_SRC_SERIAL_THREAD_H
-#define RTC_SRC_SERIAL_THREAD_H
+#ifndef RTC_BACKEND_SERIAL_THREAD_H
+#define RTC_BACKEND_SERIAL_THREAD_H
 
 #include <cstdint>
 #include <functional>
@@ -57,4 +57,4 @@ class SerialThread {
 }  // namespace backend
 }  // namespace corvid
 
-#endif  // RTC_SRC_SERIAL_THREAD_H
+#endif  // RTC_BACKEND_SERIAL_THREAD_H

@@ -1,8 +1,8 @@
 // What a sound file given to be played must be: a WAV file of PCM (or
 // floating-point) samples. Both backends read it the same way before they
 // accept a file, so a file one refuses the other refuses too.
-#ifndef RTC_SRC_WAV_HEADER_H
-#define RTC_SRC_WAV_HEADER_H
+#ifndef RTC_BACKEND_WAV_HEADER_H
+#define RTC_BACKEND_WAV_HEADER_H
 
 #include <cstdint>
 #include <string>
@@ -29,4 +29,4 @@ bool ReadWavFile(const std::string& path, WavFormat* out);
 
 }  // namespace corvid
 
-#endif  // RTC_SRC_WAV_HEADER_H
+#endif  // RTC_BACKEND_WAV_HEADER_H

@@ -2,8 +2,8 @@
 // shared core, which its own threads may keep a while longer; destroying the
 // connection releases the core. One class for every backend, so a method
 // added to the surface is forwarded the same way by each.
-#ifndef RTC_SRC_CORE_PEER_CONNECTION_H
-#define RTC_SRC_CORE_PEER_CONNECTION_H
+#ifndef RTC_BACKEND_CORE_PEER_CONNECTION_H
+#define RTC_BACKEND_CORE_PEER_CONNECTION_H
 
 #include <functional>
 #include <memory>
@@ -117,4 +117,4 @@ class CorePeerConnection final : public PeerConnectionInterface {
 }  // namespace backend
 }  // namespace corvid
 
-#endif  // RTC_SRC_CORE_PEER_CONNECTION_H
+#endif  // RTC_BACKEND_CORE_PEER_CONNECTION_H
