@@ -16,6 +16,11 @@ function(nimbo_setup_sanitizers)
     # set where the plain build proves there is none.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       add_compile_options(-Wno-maybe-uninitialized)
+      # The race checker does not model a lone fence: nex's bell orders a
+      # pipe write, which the checker does not see, before an atomic's load.
+      if(NIMBO_SANITIZE MATCHES "thread")
+        add_compile_options(-Wno-tsan)
+      endif()
     endif()
     add_link_options(${_flags})
     message(STATUS "Sanitizers: ${NIMBO_SANITIZE}")
