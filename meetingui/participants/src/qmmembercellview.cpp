@@ -230,6 +230,31 @@ void QMMemberCellView::setMicrophoneImage(const std::string& name) {
   microphoneImageView_->setAnimates(name == "speakGif");
 }
 
+// Only the hover look tells the microphone's action, by its picture and its
+// tip.
+void QMMemberCellView::showMicrophone(int64_t mute, bool hover) {
+  if (!hover) {
+    setMicrophoneImage(mute == 1 ? "conf_member_mic_mute" : (mute == 2 ? "speakGif" : "conf_member_mic_normal"));
+    return;
+  }
+  const bool mayControl = userMayControlMember();
+  if (mute == 1)
+    setMicrophoneImage(mayControl ? "conf_member_mic_mute_host" : "conf_member_mic_mute");
+  else if (mute == 2)
+    setMicrophoneImage("speakGif");
+  else
+    setMicrophoneImage(mayControl ? "conf_member_mic_normal_host" : "conf_member_mic_normal");
+  if (!shownOnline()) return;
+  const char* tip = mute == 1 ? "UMMUTE_MEMBER" : (client_->isPublisher ? "MUTA_MEMBER_SELF" : "MUTE_MEMBER");
+  microphoneButton_->setToolTip(QString::fromStdString(QMParticipantsText(tip)));
+}
+
+bool QMMemberCellView::showMicrophoneState() {
+  if (!client_ || !paintedOnline_ || !shownOnline()) return false;
+  showMicrophone(QMMemberShownMute(*client_), hovered_);
+  return true;
+}
+
 void QMMemberCellView::showPicture() {
   if (memberTypeOf(*client_) == 2) {
     avator_->hide();
@@ -271,6 +296,8 @@ bool QMMemberCellView::shownOnline() const {
 void QMMemberCellView::mouseExited() {
   if (!client_) return;
   QMFeedClient& c = *client_;
+  hovered_ = false;
+  paintedOnline_ = shownOnline();
   setBackgroundColor(hex("#292929"));
   showPicture();
   showControlsOf(shownOnline(), false);
@@ -283,12 +310,7 @@ void QMMemberCellView::mouseExited() {
     placeText(name_, nameOrigin_);
     placeText(desc_, descOrigin_);
     callExtPhoneButton_->hide();
-    const int64_t mute = QMMemberShownMute(c);
-    if (mute == 1) {
-      setMicrophoneImage("conf_member_mic_mute");
-    } else {
-      setMicrophoneImage(mute == 2 ? "speakGif" : "conf_member_mic_normal");
-    }
+    showMicrophone(QMMemberShownMute(c), false);
   } else {
     name_->setStringValue(StringUtils::stringWithAvailableBitWidth(c.display(), kOfflineNameBitWidth));
     showCallButton();
@@ -301,23 +323,16 @@ void QMMemberCellView::mouseExited() {
 void QMMemberCellView::mouseEntered() {
   if (!client_) return;
   QMFeedClient& c = *client_;
-  const bool mayControl = userMayControlMember();
+  hovered_ = true;
+  paintedOnline_ = shownOnline();
   const int64_t mute = QMMemberShownMute(c);
-  if (mute == 1)
-    setMicrophoneImage(mayControl ? "conf_member_mic_mute_host" : "conf_member_mic_mute");
-  else if (mute == 2)
-    setMicrophoneImage("speakGif");
-  else
-    setMicrophoneImage(mayControl ? "conf_member_mic_normal_host" : "conf_member_mic_normal");
+  showMicrophone(mute, true);
   setBackgroundColor(hex("#363636", 0.8));
   showControlsOf(shownOnline(), true);
   if (shownOnline()) {
     hangupBackView_->show();
     name_->setStringValue(QMShortName(c.display(), QMNamePlace::kRowHover));
     name_->setToolTip(QString::fromStdString(c.display()));
-    const char* micTip =
-        mute == 1 ? "UMMUTE_MEMBER" : (c.isPublisher ? "MUTA_MEMBER_SELF" : "MUTE_MEMBER");
-    microphoneButton_->setToolTip(QString::fromStdString(QMParticipantsText(micTip)));
     hangupButton_->setToolTip(
         QString::fromStdString(QMParticipantsText(c.isPublisher ? "HANGUP_TIPS_SELF" : "HANGUP_TIPS")));
     callExtPhoneButton_->setToolTip(QString());

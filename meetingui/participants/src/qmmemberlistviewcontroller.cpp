@@ -152,7 +152,7 @@ void QMMemberListViewController::observe() {
   // The system version test takes its newest branch here: every supported
   // system reports speaking changes.
   center.addObserver(this, qmnotify::kSpeakingChangeNotification,
-                     [this](const foundation::Notification& n) { updateMeetingMemberStatus(n); });
+                     [this](const foundation::Notification& n) { updateMeetingMemberStatus(n, true); });
   center.addObserver(
       this, qmnotify::kAudioVideoChangeNotification,
       [this](const foundation::Notification& n) { handleAudioChangeNotification(n); });
@@ -171,7 +171,7 @@ void QMMemberListViewController::observe() {
         if (from != service) return;
         QMOnMain(lifetime_, [this] {
           if (const Feed self = conferenceManager_ ? conferenceManager_->publisher() : nullptr) {
-            updateMemberStatus(self);
+            updateMemberStatus(self, true);
           }
         });
       });
@@ -384,16 +384,17 @@ void QMMemberListViewController::updateRequestMember(const Feed& client) {
   });
 }
 
-void QMMemberListViewController::updateMeetingMemberStatus(const foundation::Notification& n) {
+void QMMemberListViewController::updateMeetingMemberStatus(const foundation::Notification& n,
+                                                          bool statusOnly) {
   const Feed client = qmnotify::payloadOf<qmnotify::MemberPayload>(n).client;
   if (!client) {
     QMLogWarn(kLog, "%s without client", n.name.c_str());
     return;
   }
-  QMOnMain(lifetime_, [this, client] { updateMemberStatus(client); });
+  QMOnMain(lifetime_, [this, client, statusOnly] { updateMemberStatus(client, statusOnly); });
 }
 
-void QMMemberListViewController::updateMemberStatus(const Feed& client) {
+void QMMemberListViewController::updateMemberStatus(const Feed& client, bool statusOnly) {
   int row = -1;
   QMMemberTableView* table = onlineTable_;
   if (client->isOnline() || client->isPublisher) {
@@ -407,6 +408,10 @@ void QMMemberListViewController::updateMemberStatus(const Feed& client) {
   if (!isViewLoaded()) return;
   // A table nobody sees only marks the row for its next show: no later turn
   // of the main queue for it (every member's mute, the list most often closed).
+  if (statusOnly) {
+    table->reloadRowStatus(row);
+    return;
+  }
   if (!table->isVisible()) {
     table->reloadRow(row);
     return;
@@ -422,7 +427,7 @@ void QMMemberListViewController::handleAudioChangeNotification(const foundation:
   if (!client || (!p.audioAction && !client->isPublisher)) return;
   QMOnMain(lifetime_, [this, client] {
     checkMuteAllButtonStatus();
-    updateMemberStatus(client);
+    updateMemberStatus(client, true);
   });
 }
 
@@ -885,6 +890,10 @@ void QMMemberListViewController::setupView() {
       [this] { return static_cast<int>((isShowAllMemberTab_ ? online_ : requests_).size()); },
       [this](QMMemberCellView& row, int index) { configureRow(row, clientWithIndexInternal(index)); },
       [this](QMMemberCellView& row) { setupRow(row, false); });
+  // Only an online member's row shows a microphone: an offline one fills whole.
+  onlineTable_->setStatusSource([this](QMMemberCellView& row, int index) {
+    return row.client() == clientWithIndexInternal(index) && row.showMicrophoneState();
+  });
   offlineTable_->setDataSource([this] { return static_cast<int>(offline_.size()); },
                                [this](QMMemberCellView& row, int index) { configureRow(row, offlineClient(index)); },
                                [this](QMMemberCellView& row) { setupRow(row, true); });

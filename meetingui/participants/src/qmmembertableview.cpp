@@ -135,6 +135,20 @@ void QMMemberTableView::reloadRow(int index) {
   if (isVisible() && index >= first && index < last) fill(at);
 }
 
+void QMMemberTableView::reloadRowStatus(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= shown_) return;
+  const size_t at = static_cast<size_t>(index);
+  const auto [first, last] = visibleRows();
+  const bool inSight = isVisible() && index >= first && index < last;
+  if (inSight && refreshStatus_ && rows_[at] != nullptr && !stale_[at] && !waiting_[at] &&
+      refreshStatus_(*rows_[at], index)) {
+    ++rowReloads_;
+    ++rowFills_;
+    return;
+  }
+  reloadRow(index);
+}
+
 QMMemberCellView* QMMemberTableView::rowView(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= shown_) return nullptr;
   return fill(static_cast<size_t>(index));

@@ -459,6 +459,65 @@ TEST(MemberList, AMuteRepaintsOnlyTheRowsMicrophoneWithTheWindowsNextPass) {
   qApp->removeEventFilter(&paints);
 }
 
+// News of a member's audio alone (a mute, speaking) repaints the row's
+// microphone in the look the row shows, normal or under the pointer, and
+// leaves the rest of the row as it was; other news fills the row whole.
+TEST(MemberList, AudioNewsRefreshesOnlyTheRowsMicrophoneInTheLookItShows) {
+  Pane p;
+  p.meeting.self("me");
+  p.meeting.add({"u-a", "Ann"});
+  Feed b = p.meeting.add({"u-b", "Ben"});
+  QMConferenceStateWriter(*p.meeting.service).setIsMaster(true);
+  p.settle();
+  QMMemberTableView* table = p.list->onlineTableView();
+  QMMemberCellView* row = table->rowView(2);
+  ASSERT_EQ(row->client(), b);
+  ASSERT_EQ(QMButtonImageName(row->lockButton()), "conf_member_lock");
+  // Changed without news: only a whole fill shows it.
+  b->isLocked = true;
+  const auto news = [&](int64_t mute, const char* name) {
+    b->participant->callState->mute = mute;
+    if (name == nullptr) {
+      qmnotify::post<qmnotify::AudioVideoChangeNotification>({b, true, false}, nullptr);
+    } else {
+      QMFeedsUserInfo info(QMFeedsUserInfo::kClientKey, {b});
+      foundation::NotificationCenter::defaultCenter().post(name, nullptr, info.userInfo());
+    }
+    p.settle();
+  };
+  const auto tip = [&] { return row->microphoneButton()->toolTip().toStdString(); };
+  const struct {
+    bool hover;
+    int64_t mute;
+    const char* notice;  // null: the audio change
+    const char* image;
+    const char* tip;  // under the pointer
+  } kNews[] = {
+      {false, 1, nullptr, "conf_member_mic_mute", nullptr},
+      {false, 2, qmnotify::kSpeakingChangeNotification, "speakGif", nullptr},
+      {false, 0, nullptr, "conf_member_mic_normal", nullptr},
+      {true, 1, nullptr, "conf_member_mic_mute_host", "UMMUTE_MEMBER"},
+      {true, 0, nullptr, "conf_member_mic_normal_host", "MUTE_MEMBER"},
+      {true, 2, qmnotify::kSpeakingChangeNotification, "speakGif", "MUTE_MEMBER"},
+  };
+  for (const auto& n : kNews) {
+    if (n.hover) row->mouseEntered();
+    const uint64_t fills = table->rowFillCount();
+    news(n.mute, n.notice);
+    EXPECT_EQ(table->rowView(2), row);
+    EXPECT_EQ(row->microphoneImageView()->imageName(), n.image) << "mute " << n.mute << " hover " << n.hover;
+    if (n.tip != nullptr) {
+      EXPECT_EQ(tip(), QMParticipantsText(n.tip)) << "mute " << n.mute;
+    }
+    EXPECT_EQ(table->rowFillCount(), fills + 1);
+    EXPECT_EQ(QMButtonImageName(row->lockButton()), "conf_member_lock") << "the rest of the row stays";
+  }
+  // A ring fills the row whole, in its normal look.
+  news(1, qmnotify::kRingChangeNotification);
+  EXPECT_EQ(QMButtonImageName(row->lockButton()), "conf_member_unlock");
+  EXPECT_EQ(row->microphoneImageView()->imageName(), "conf_member_mic_mute");
+}
+
 // A row reload of a row nobody sees waits: a row scrolled away fills as it
 // scrolls into sight, a hidden list's rows as the list shows, and a row
 // asked for fills first; a row in sight fills at once.

@@ -127,5 +127,56 @@ TEST(MemberTable, ARowAskedForOrScrolledBackShowsTheContentOfTheLastReload) {
   EXPECT_EQ(t.shown(2), "d2");
   EXPECT_EQ(t.visibleRows(), 3);
 }
+// A status reload takes the status source on a row in sight and up to date,
+// unless the source declines; every other row waits for its whole fill, as
+// a row reload does.
+TEST(MemberTable, AStatusReloadRefreshesOnlyARowInSightAndUpToDate) {
+  TableOfNames t;
+  int refreshes = 0;
+  bool accept = true;
+  t.table.setStatusSource([&](QMMemberCellView& row, int index) {
+    if (!accept) return false;
+    ++refreshes;
+    row.desc()->setStringValue("status " + std::to_string(index));
+    return true;
+  });
+  t.name(50, "a");
+  t.table.reloadData();
+  const int fills = t.fills;
+  t.names[3] = "renamed";
+  t.table.reloadRowStatus(3);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(t.fills, fills) << "no whole fill";
+  EXPECT_EQ(t.table.rowView(3)->desc()->stringValue(), "status 3");
+  EXPECT_EQ(t.shown(3), "a3") << "the rest of the row stays";
+  EXPECT_EQ(t.table.rowReloadCount(), 1u);
+  EXPECT_EQ(t.table.rowFillCount(), 1u);
+
+  accept = false;
+  t.table.reloadRowStatus(3);
+  EXPECT_EQ(t.fills, fills + 1) << "declined: filled whole";
+  EXPECT_EQ(t.shown(3), "renamed");
+
+  // Out of sight, or in a hidden table, the row fills whole once needed.
+  accept = true;
+  t.names[40] = "far";
+  t.table.reloadRowStatus(40);
+  t.table.hide();
+  t.names[4] = "hidden";
+  t.table.reloadRowStatus(4);
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(t.fills, fills + 1);
+  t.table.show();
+  uikittest::processEvents();
+  EXPECT_EQ(t.shown(4), "hidden");
+  EXPECT_EQ(t.shown(40), "far");
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(t.table.rowReloadCount(), 4u);
+  EXPECT_EQ(t.table.rowFillCount(), 4u);
+  // Out of range: nothing.
+  t.table.reloadRowStatus(50);
+  t.table.reloadRowStatus(-1);
+  EXPECT_EQ(t.table.rowReloadCount(), 4u);
+}
 
 }  // namespace

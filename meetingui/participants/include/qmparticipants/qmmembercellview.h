@@ -41,7 +41,10 @@ class QMMemberCellView : public QMAVRowView {
   void awakeFromNib() override;
 
   // Painted at the next mouseExited or mouseEntered.
-  void setClient(std::shared_ptr<QMFeedClient> client) { client_ = std::move(client); }
+  void setClient(std::shared_ptr<QMFeedClient> client) {
+    client_ = std::move(client);
+    paintedOnline_ = false;
+  }
   const std::shared_ptr<QMFeedClient>& client() const { return client_; }
   void setIsRequestForMasterMode(bool value) { isRequestForMasterMode_ = value; }
   bool isRequestForMasterMode() const { return isRequestForMasterMode_; }
@@ -53,6 +56,10 @@ class QMMemberCellView : public QMAVRowView {
   void mouseEntered() override;
   void showCallButton();
   void descStr();
+  // Repaints only the microphone, in the look the row is in (normal or
+  // hover); false when the row does not show its member's microphone (not
+  // painted for it, or painted as offline): it needs a whole paint then.
+  bool showMicrophoneState();
 
   // Whether this user may act on the member's microphone (the host images).
   bool userMayControlMember() const;
@@ -103,6 +110,7 @@ class QMMemberCellView : public QMAVRowView {
   void showPicture();
   void showHostBadge();
   void setMicrophoneImage(const std::string& name);
+  void showMicrophone(int64_t mute, bool hover);
   void placeText(uikit::Label* label, uikit::Point origin);
   QPoint textOrigin(int labelHeight, uikit::Point origin) const;
   void layoutOutlets();
@@ -111,6 +119,9 @@ class QMMemberCellView : public QMAVRowView {
 
   std::shared_ptr<QMFeedClient> client_;
   bool isRequestForMasterMode_ = false;
+  // The last look painted: under the pointer or not, and of an online member.
+  bool hovered_ = false;
+  bool paintedOnline_ = false;
   std::function<void()> rightMouseClickHandler_;
   uikit::Point nameOrigin_{0, 20};
   uikit::Point descOrigin_{0, 10};

@@ -88,7 +88,7 @@ class QMMemberListViewController : public uikit::ViewController {
   void updateMeetingMember(const foundation::Notification& notification);
   void updateMeetingRequestMember(const foundation::Notification& notification);
   void meetingMemberRemoveAll();
-  void updateMeetingMemberStatus(const foundation::Notification& notification);
+  void updateMeetingMemberStatus(const foundation::Notification& notification, bool statusOnly = false);
   void handleAudioChangeNotification(const foundation::Notification& notification);
   void hangupFromView(const foundation::Notification& notification);
   void muteAllByMeetingPrivilegePanel();
@@ -101,7 +101,9 @@ class QMMemberListViewController : public uikit::ViewController {
   // Takes out whoever the service no longer holds; YES when someone went.
   bool pruneLeftMembers();
   void updateRequestMember(const Feed& client);
-  void updateMemberStatus(const Feed& client);
+  // A change of the member's audio alone (statusOnly) refreshes only the
+  // row's microphone, at once; any other reloads the row a turn later.
+  void updateMemberStatus(const Feed& client, bool statusOnly = false);
   void masterUpdate(const std::string& uuid, bool isAdd);
   void reloadTableViewForMemberUpdate();
 

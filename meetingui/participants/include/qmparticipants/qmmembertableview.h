@@ -6,8 +6,10 @@
 // reused, as a table recycles them; a row reload touches one, and of a row
 // nobody sees (the table hidden, the row scrolled away) waits until the row
 // comes into sight or is asked for: a member's every mute passes here, in a
-// meeting of hundreds. Both reloads count, so a caller can tell which one a
-// change caused.
+// meeting of hundreds. A status reload of a row in sight and up to date
+// refreshes only the row's status, by the status source; any other row it
+// leaves to a whole fill as a row reload does. Both reloads count (a status
+// reload as a row reload), so a caller can tell which one a change caused.
 //
 // REQUIRES: the main thread for everything.
 #ifndef QMPARTICIPANTS_QMMEMBERTABLEVIEW_H
@@ -28,15 +30,21 @@ class QMMemberTableView : public QScrollArea {
   using CountRows = std::function<int()>;
   // A new row: wire its buttons once.
   using MakeRow = std::function<void(QMMemberCellView& row)>;
+  // Refreshes the status of the filled row for its row number; false when
+  // the row needs a whole fill instead.
+  using RefreshStatus = std::function<bool(QMMemberCellView& row, int index)>;
 
   explicit QMMemberTableView(QWidget* parent = nullptr);
   void setDataSource(CountRows count, ConfigureRow configure, MakeRow make);
+  void setStatusSource(RefreshStatus refresh) { refreshStatus_ = std::move(refresh); }
   // Runs on a click on a row's free area.
   void setRowClickHandler(std::function<void(int index)> handler) { rowClick_ = std::move(handler); }
 
   void reloadData();
   // Nothing for a row outside the table.
   void reloadRow(int index);
+  // A row reload for a change of the row's status alone.
+  void reloadRowStatus(int index);
   int numberOfRows() const { return static_cast<int>(shown_); }
   // Null outside the rows shown; a row out of sight is made or filled now.
   QMMemberCellView* rowView(int index) const;
@@ -44,7 +52,8 @@ class QMMemberTableView : public QScrollArea {
   int rowForView(const QWidget* view) const;
   uint64_t reloadCount() const { return reloads_; }
   uint64_t rowReloadCount() const { return rowReloads_; }
-  // The rows filled by row reloads, waiting ones as they are done.
+  // The rows filled by row reloads, waiting ones as they are done; a status
+  // refresh counts as a fill.
   uint64_t rowFillCount() const { return rowFills_; }
   void setTableBackground(const QColor& color);
 
@@ -74,6 +83,7 @@ class QMMemberTableView : public QScrollArea {
   CountRows count_;
   ConfigureRow configure_;
   MakeRow make_;
+  RefreshStatus refreshStatus_;
   std::function<void(int)> rowClick_;
   uint64_t reloads_ = 0;
   uint64_t rowReloads_ = 0;
