@@ -39,8 +39,14 @@ using shelltest::Program;
 using shelltest::ReadBanner;
 
 constexpr int kStepMs = 90000;
-// The stop signal ends the program within this, in any state.
+// The stop signal ends the program within this, in any state. Under the
+// address checker the process's end also runs its leak search over the
+// whole heap, which takes seconds more on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStopMs = 20000;
+#else
 constexpr int kStopMs = 3000;
+#endif
 // Threads a meeting may leave for good: GLib keeps two idle threads of its
 // pool for later work.
 constexpr long kThreadsKept = 2;

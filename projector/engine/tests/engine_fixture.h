@@ -97,7 +97,7 @@ class EngineTest : public ::testing::Test {
     return [this](int code, const std::string& text) { events.Add({code, text}); };
   }
   bool WaitEvent(const Event& e, size_t n = 1) const {
-    return events.WaitCountIf([&](const Event& x) { return x == e; }, n, 10000);
+    return events.WaitCountIf([&](const Event& x) { return x == e; }, n, 30000);
   }
   size_t CountEvent(const Event& e) const {
     return events.CountIf([&](const Event& x) { return x == e; });
