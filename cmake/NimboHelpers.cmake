@@ -141,9 +141,12 @@ function(nimbo_shared_library name deliverable)
   if(NOT deliverable)
     nimbo_tree_exports(${name})
   endif()
-  # Installed side by side.
+  # Installed side by side. A library with test seams installs a second link
+  # without them in its place (cmake/TestSeams.cmake).
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS ${name} LIBRARY DESTINATION ${_lib})
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/test_seams.txt)
+    install(TARGETS ${name} LIBRARY DESTINATION ${_lib})
+  endif()
   set_property(TARGET ${name} PROPERTY NIMBO_SHARED ON)
 endfunction()
 

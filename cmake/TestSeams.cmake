@@ -80,12 +80,8 @@ function(nimbo_install_without_seams target)
   set_property(TARGET ${_v} PROPERTY NIMBO_LAYER ${NIMBO_CURRENT_LAYER})
   set_property(TARGET ${_v} PROPERTY NIMBO_FOLDER ${NIMBO_CURRENT_FOLDER})
   set_property(GLOBAL APPEND PROPERTY NIMBO_LIBRARIES ${_v})
-  # Installed after the build tree's copy (nimbo_library installs that one),
-  # over the same file names, always: the install's up-to-date check compares
-  # times only, and would keep the build tree's copy whenever that one is not
-  # older than this one.
+  # Installed in place of the build tree's copy, which nimbo_library leaves
+  # out of the install when the library has a test_seams.txt.
   nimbo_install_dir(LIB _lib)
-  install(CODE "set(_nimbo_install_always \"\$ENV{CMAKE_INSTALL_ALWAYS}\")\nset(ENV{CMAKE_INSTALL_ALWAYS} 1)")
   install(TARGETS ${_v} LIBRARY DESTINATION ${_lib})
-  install(CODE "set(ENV{CMAKE_INSTALL_ALWAYS} \"\${_nimbo_install_always}\")")
 endfunction()
