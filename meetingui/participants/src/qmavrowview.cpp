@@ -12,6 +12,7 @@ QMAVRowView::QMAVRowView(QWidget* parent)
     : uikit::View(parent),
       callingProgress_(new QMNamedImageView(this)),
       callingMobileProgress_(new QMNamedImageView(this)) {
+  updateOpaque();
   createTrackingArea();
 }
 
@@ -52,7 +53,14 @@ void QMAVRowView::updateTrackingAreas() {
 void QMAVRowView::setBackgroundColor(const QMColor& color) {
   if (backgroundColor_ == color) return;
   backgroundColor_ = color;
+  updateOpaque();
   update();
+}
+
+// A row filled with a solid colour covers all beneath it: a change inside it
+// (a member's microphone) repaints from the row down, not from the window.
+void QMAVRowView::updateOpaque() {
+  setAttribute(Qt::WA_OpaquePaintEvent, !backgroundColor_ || CGColor(*backgroundColor_).alpha() == 255);
 }
 
 void QMAVRowView::paintEvent(QPaintEvent* event) {

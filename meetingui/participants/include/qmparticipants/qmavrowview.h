@@ -74,6 +74,7 @@ class QMAVRowView : public uikit::View {
   void startAnimation(QMNamedImageView* view);
   void animate(QMNamedImageView* view);
   void endAnimation(QMNamedImageView* view);
+  void updateOpaque();
 
   uikit::TrackingArea* trackingArea_ = nullptr;
   QMColor backgroundColor_;
