@@ -40,6 +40,19 @@ function(nimbo_full_unwind)
   endif()
 endfunction()
 
+# A test that mostly waits (a server frozen or gone for minutes while the
+# program idles): it is registered in tests/waiting, the folder whose ctest
+# scripts/run-tests runs beside the others' instead of in one of their slots.
+# nimbo_waiting_test(<name> TIMEOUT <s> [FULL_UNWIND] COMMAND <command...>);
+# it is labelled xvfb and waits and skipped on exit code 77.
+function(nimbo_waiting_test name)
+  cmake_parse_arguments(W "FULL_UNWIND" "TIMEOUT" "COMMAND" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY NIMBO_WAITING_TESTS ${name})
+  set_property(GLOBAL PROPERTY NIMBO_WAITING_${name}_COMMAND "${W_COMMAND}")
+  set_property(GLOBAL PROPERTY NIMBO_WAITING_${name}_TIMEOUT ${W_TIMEOUT})
+  set_property(GLOBAL PROPERTY NIMBO_WAITING_${name}_FULL_UNWIND ${W_FULL_UNWIND})
+endfunction()
+
 # The linker NIMBO_LINKER names, when it is installed (scripts/install-deps).
 function(nimbo_setup_linker)
   if(NOT NIMBO_LINKER)
@@ -81,8 +94,8 @@ endfunction()
 # In RelWithDebInfo the test programs' own sources get NIMBO_TEST_DEBUG_LEVEL
 # and NIMBO_TEST_OPT_LEVEL (after the build type's -g and -O2, so they win):
 # line tables serve the sanitizers' reports and a backtrace at a fraction of
-# full debug information's compile time, and -O1 compiles the test code in
-# about 0.7 of -O2's time. The libraries they test keep the build type's
+# full debug information's compile time, and -Og compiles the test code in
+# 0.7 of -O1's time (and less than -O0's). The libraries they test keep the build type's
 # levels.
 function(nimbo_test_debug_level target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
