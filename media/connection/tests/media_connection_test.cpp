@@ -57,6 +57,38 @@ class MediaConnection : public rtcmedia_test::ConnectionFixture {
     return CreateLocal({{"id", id}, {"screen", true}, {"local", true}, {"mtype", "screen"}});
   }
 
+  // Two streams announced after the join's offer went out and both asked for
+  // at once: the state is stable while the first's offer is set, and the
+  // second's offer goes out only after the first's answer. With
+  // joinAnswerMeanwhile, the join's answer is applied in between.
+  void SecondStreamWaitsForTheFirstsAnswer(bool joinAnswerMeanwhile) {
+    Scripted();
+    Connect();
+    OfferAndFinish();
+    ASSERT_TRUE(transport_->WaitSent("invite"));
+    connection_->GetStreamChange(
+        ServerInfo("newStream", {{"streams", {{{"id", "r1"}}, {{"id", "r2"}}}}}), true);
+    QMRTCMediaStream* r1 = connection_->FindStream("r1");
+    QMRTCMediaStream* r2 = connection_->FindStream("r2");
+    ASSERT_TRUE(r1 != nullptr && r2 != nullptr);
+    const size_t sets = fake::CallCount("SetLocalDescription");
+    connection_->subscribeStream(r1);
+    connection_->subscribeStream(r2);
+    ASSERT_TRUE(fake::WaitForCalls("SetLocalDescription", sets + 1));
+    if (joinAnswerMeanwhile) Fire([](corvid::RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(true); });
+    ASSERT_TRUE(peer_->FinishLocalDescription(true));
+    ASSERT_TRUE(transport_->WaitSent("subscribe"));
+    EXPECT_EQ(fake::CallCount("SetLocalDescription"), sets + 1);
+    EXPECT_EQ(transport_->Sent("subscribe").size(), 1u);
+    // r1's answer is applied: r2's offer goes out, and only it.
+    Fire([](corvid::RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(true); });
+    ASSERT_TRUE(fake::WaitForCalls("SetLocalDescription", sets + 2));
+    ASSERT_TRUE(peer_->FinishLocalDescription(true));
+    ASSERT_TRUE(transport_->WaitSent("subscribe", 2));
+    EXPECT_EQ(transport_->Sent("subscribe")[1]["body"]["streams"], json::array({"r2"}));
+    EXPECT_EQ(transport_->Sent("subscribe").size(), 2u);
+  }
+
   // A scripted offer of the library, set and sent.
   void OfferAndFinish() {
     const std::string offer = fake::RemoteOffer();
@@ -336,30 +368,14 @@ TEST_F(MediaConnection, QueuedOperationsRunOnePerReturnToStableAddsFirst) {
 }
 
 TEST_F(MediaConnection, ASecondStreamAskedForWhileTheFirstOfferIsOutWaitsForItsAnswer) {
-  Scripted();
-  Connect();
-  OfferAndFinish();
-  ASSERT_TRUE(transport_->WaitSent("invite"));
-  connection_->GetStreamChange(
-      ServerInfo("newStream", {{"streams", {{{"id", "r1"}}, {{"id", "r2"}}}}}), true);
-  QMRTCMediaStream* r1 = connection_->FindStream("r1");
-  QMRTCMediaStream* r2 = connection_->FindStream("r2");
-  ASSERT_TRUE(r1 != nullptr && r2 != nullptr);
-  const size_t sets = fake::CallCount("SetLocalDescription");
-  // Both asked for at once; the state is stable while r1's offer is set.
-  connection_->subscribeStream(r1);
-  connection_->subscribeStream(r2);
-  ASSERT_TRUE(fake::WaitForCalls("SetLocalDescription", sets + 1));
-  ASSERT_TRUE(peer_->FinishLocalDescription(true));
-  ASSERT_TRUE(transport_->WaitSent("subscribe"));
-  EXPECT_EQ(fake::CallCount("SetLocalDescription"), sets + 1);
-  EXPECT_EQ(transport_->Sent("subscribe").size(), 1u);
-  // r1's answer is applied: r2's offer goes out.
-  Fire([](corvid::RTCMediaCallback& cb) { cb.onSetRemoteSdpResult(true); });
-  ASSERT_TRUE(fake::WaitForCalls("SetLocalDescription", sets + 2));
-  ASSERT_TRUE(peer_->FinishLocalDescription(true));
-  ASSERT_TRUE(transport_->WaitSent("subscribe", 2));
-  EXPECT_EQ(transport_->Sent("subscribe")[1]["body"]["streams"], json::array({"r2"}));
+  SecondStreamWaitsForTheFirstsAnswer(false);
+}
+
+// The join's answer is applied while the first stream's offer is still being
+// set (a meeting whose members' streams are announced with the answer): that
+// result answers no stream's offer, so the second stream still waits.
+TEST_F(MediaConnection, AnAnswerAppliedWhileAStreamsOfferIsSetLetsNoSecondOfferGo) {
+  SecondStreamWaitsForTheFirstsAnswer(true);
 }
 
 TEST_F(MediaConnection, OnlyTheLastEarlyCandidateIsAppliedOnceTheRemoteDescriptionIs) {

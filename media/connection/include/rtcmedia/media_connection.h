@@ -251,8 +251,6 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   // Under mu_: the provider's peer connection is negotiating; false without
   // one (*none set).
   static bool Negotiating(corvid::PeerConnectionInterface* pc);
-  // The stream offer's answer was applied or refused: the queues go on.
-  void StreamOfferSettled();
   void SetLocalAndSend(const std::string& description);
   void SetLocalForStream(QMRTCMediaStream* stream, bool subscribe);
   void RunQueued(int state);
@@ -309,6 +307,11 @@ class QMRTCMediaConnection : public QMRTCMediaSignalingConnectionCallback,
   // applied or refused, or the state returns to stable after the offer.
   enum class StreamOffer { kNone, kSetting, kSent };
   StreamOffer streamOffer_ = StreamOffer::kNone;
+  // The stream offer, when it is in the state given, is over: its local
+  // description was refused (kSetting), or its answer applied or refused
+  // (kSent); the queues go on. A remote description's result while the offer
+  // is still being set is another offer's answer (the join's).
+  void StreamOfferSettled(StreamOffer from);
   nlohmann::json pendingRemoteCandidate_;
   std::atomic<uint64_t> signalingChangesHandled_{0};
 };

@@ -265,7 +265,7 @@ void QMRTCMediaConnection::SetLocalForStream(QMRTCMediaStream* stream, bool subs
         LOG(INFO) << what << ", set local sdp " << (ok ? "success" : "failure")
                   << ",stream_id:" << id;
         if (!ok) {
-          StreamOfferSettled();
+          StreamOfferSettled(StreamOffer::kSetting);
           return;
         }
         {
@@ -675,10 +675,10 @@ void QMRTCMediaConnection::OnAddProjectionTrackSuccess() {
   Guarded("OnAddProjectionTrackSuccess", [] { LOG(INFO) << "OnAddProjectionTrackSuccess"; });
 }
 
-void QMRTCMediaConnection::StreamOfferSettled() {
+void QMRTCMediaConnection::StreamOfferSettled(StreamOffer from) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (streamOffer_ == StreamOffer::kNone) return;
+    if (streamOffer_ != from) return;
     streamOffer_ = StreamOffer::kNone;
   }
   // The stable state may have been handled while the offer was still out.
@@ -690,7 +690,7 @@ void QMRTCMediaConnection::StreamOfferSettled() {
 
 void QMRTCMediaConnection::onSetRemoteSdpResult(bool ok) {
   Guarded("onSetRemoteSdpResult", [&] {
-    StreamOfferSettled();
+    StreamOfferSettled(StreamOffer::kSent);
     if (!ok) {
       LOG(INFO) << "onSetRemoteSdpResult failed";
       return;
