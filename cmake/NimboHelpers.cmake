@@ -95,8 +95,8 @@ endfunction()
 # and NIMBO_TEST_OPT_LEVEL (after the build type's -g and -O2, so they win):
 # line tables serve the sanitizers' reports and a backtrace at a fraction of
 # full debug information's compile time, and -Og compiles the test code in
-# 0.7 of -O1's time (and less than -O0's). The libraries they test keep the build type's
-# levels.
+# 0.7 of -O1's time (and less than -O0's). The libraries they test keep the
+# build type's levels.
 function(nimbo_test_debug_level target)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(${target} PRIVATE ${NIMBO_TEST_DEBUG_LEVEL} ${NIMBO_TEST_OPT_LEVEL})
