@@ -402,6 +402,7 @@ TEST_P(MeetingJourney, AFrozenMediaServerShowsTheBarUntilItGoesOn) {
   using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
 
   const uint64_t giveUps = sig->TimerStarts(Timer::kGiveUp);
+  const uint64_t waits = sig->TimerStarts(Timer::kReconnectWait);
   media_->HoldFrames(true);
   const int64_t toLost =
       secondsUntil([&] { return sig->TimerStarts(Timer::kGiveUp) > giveUps; }, 60, true);
@@ -413,7 +414,13 @@ TEST_P(MeetingJourney, AFrozenMediaServerShowsTheBarUntilItGoesOn) {
   EXPECT_FALSE(service_->mediaChannelConnected());
   EXPECT_TRUE(service_->meetingChannelConnected());
 
+  // The lost link's reconnect waits on the clock (its first wait and up to
+  // a quarter more), armed on the link's own thread: maybe only after the
+  // give-up's time went by above.
+  ASSERT_TRUE(runUntil([&] { return sig->TimerStarts(Timer::kReconnectWait) > waits; }));
   media_->HoldFrames(false);
+  constexpr int kFirstWaitMs = QMRTCMediaSdk::QMRTCMediaSignalingConnection::kReconnectWaitMs;
+  loop_.advance(milliseconds(kFirstWaitMs + kFirstWaitMs / 4));
   EXPECT_TRUE(runUntil([&] { return service_->mediaChannelConnected() && !barUp(); }));
   EXPECT_EQ(delegate_->errorCount(7), 0u);
 }
