@@ -557,6 +557,16 @@ std::string MicrophoneDevice(GstElement* source) {
   return id != nullptr ? id : "";
 }
 
+constexpr char kFailedKey[] = "nimbo-failed";
+
+void MarkMicrophoneFailed(GstElement* source) {
+  g_object_set_data(G_OBJECT(source), kFailedKey, GINT_TO_POINTER(1));
+}
+
+bool MicrophoneFailed(GstElement* source) {
+  return g_object_get_data(G_OBJECT(source), kFailedKey) != nullptr;
+}
+
 bool RecordsAnotherMonitor(GstElement* source) {
   const std::string opened = MicrophoneDevice(source);
   if (opened.empty() ||

@@ -59,6 +59,11 @@ std::string MicrophoneDevice(GstElement* source);
 // Whether the sound server moved the source's stream onto a speaker's
 // monitor it was not opened for (as it does when its device goes).
 bool RecordsAnotherMonitor(GstElement* source);
+// A device source that failed while starting or running (the sound server
+// no longer has its device, whatever the monitor still lists): marked by
+// the bus's error, and looked at as gone from then on.
+void MarkMicrophoneFailed(GstElement* source);
+bool MicrophoneFailed(GstElement* source);
 // The element of the monitor's device of that class and id (floating),
 // null when none has it.
 GstElement* MakeDeviceElement(const char* klass, const std::string& id);

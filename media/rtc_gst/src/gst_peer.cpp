@@ -325,8 +325,10 @@ class Core final : public std::enable_shared_from_this<Core> {
       microphone = microphoneId_;
     }
     for (auto& [t, label] : attach) {
-      if (t->video || !MicrophoneGone(static_cast<GstAudioTrack*>(t))) continue;
-      if (GstElement* src = NextMicrophone(microphone, true)) {
+      std::string failed;
+      if (t->video || !MicrophoneGone(static_cast<GstAudioTrack*>(t), &failed)) continue;
+      if (GstElement* src =
+              NextMicrophone(failed == microphone ? std::string() : microphone, true, failed)) {
         WatchMoves(src);
         ReplaceStoppedMicrophone(t->bin, src);
       }
@@ -1812,9 +1814,10 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
     }
     for (const auto& t : tracks) {
-      const bool gone = MicrophoneGone(t.get());
+      std::string failed;
+      const bool gone = MicrophoneGone(t.get(), &failed);
       if (onlyGone && !gone) continue;
-      GstElement* src = NextMicrophone(id, gone);
+      GstElement* src = NextMicrophone(failed == id ? std::string() : id, gone, failed);
       if (src == nullptr) {
         foundation::log(LogLevel::kWarning, "RTC gst: no microphone opens; the track keeps its own");
         continue;
@@ -1833,6 +1836,20 @@ class Core final : public std::enable_shared_from_this<Core> {
     Connect(G_OBJECT(src), "notify::current-device", G_CALLBACK(&Core::OnMicrophoneMovedThunk));
   }
 
+  // On the thread that posts: a track's device microphone that errs has
+  // stopped for good (a source's streaming ends with its error); the tracks
+  // whose microphone failed take another.
+  void OnElementError(GstObject* from) {
+    if (from == nullptr || !GST_IS_ELEMENT(from)) return;
+    GstElement* e = GST_ELEMENT(from);
+    const gchar* name = GST_OBJECT_NAME(from);
+    if (name == nullptr || std::string(name) != kMicrophoneName || MicrophoneDevice(e).empty()) {
+      return;
+    }
+    MarkMicrophoneFailed(e);
+    OnMedia([this] { UseMicrophoneOnMedia(true); });
+  }
+
   static void OnMicrophoneMovedThunk(GObject*, GParamSpec*, gpointer data) {
     auto self = Lock(data);
     if (self == nullptr) return;
@@ -1843,23 +1860,33 @@ class Core final : public std::enable_shared_from_this<Core> {
   // On the media thread: the track's microphone is gone: its device is no
   // longer listed, or the sound server moved its stream onto a speaker's
   // monitor (as it does with the stream of a device that goes), which would
-  // send the far side its own voice.
-  static bool MicrophoneGone(GstAudioTrack* t) {
+  // send the far side its own voice, or it failed (the server refused its
+  // device, which the monitor may list a while longer or for good: its
+  // removal can be lost behind a change it was telling). A failed one's
+  // device goes into failed.
+  static bool MicrophoneGone(GstAudioTrack* t, std::string* failed) {
     GstElement* src = gst_bin_get_by_name(GST_BIN(t->bin), kMicrophoneName);
     if (src == nullptr) return false;
     const std::string opened = MicrophoneDevice(src);
-    const bool gone = !opened.empty() && (!MicrophoneListed(opened) || RecordsAnotherMonitor(src));
+    if (!opened.empty() && MicrophoneFailed(src)) *failed = opened;
+    const bool gone = !opened.empty() && (!failed->empty() || !MicrophoneListed(opened) ||
+                                          RecordsAnotherMonitor(src));
     gst_object_unref(src);
     return gone;
   }
 
-  // The microphone id chosen, else the default; when the track's own is
-  // gone and neither opens, one that hears nothing (the track goes on with
-  // no microphone, its stream kept for the far side). Null: the track keeps
-  // its own.
-  static GstElement* NextMicrophone(const std::string& id, bool ownGone) {
+  // The microphone id chosen, else the default (unless that is the device
+  // that failed); when the track's own is gone and neither opens, one that
+  // hears nothing (the track goes on with no microphone, its stream kept for
+  // the far side). Null: the track keeps its own.
+  static GstElement* NextMicrophone(const std::string& id, bool ownGone,
+                                    const std::string& failed = std::string()) {
     GstElement* src = MakeMicrophoneSource(id);
     if (src == nullptr && !id.empty()) src = MakeMicrophoneSource();
+    if (src != nullptr && !failed.empty() && MicrophoneDevice(src) == failed) {
+      gst_object_unref(gst_object_ref_sink(src));
+      src = nullptr;
+    }
     if (src == nullptr && ownGone) {
       foundation::log(LogLevel::kWarning, "RTC gst: no microphone is left; the track sends silence");
       src = MakeSilentMicrophone();
@@ -2730,8 +2757,11 @@ class Core final : public std::enable_shared_from_this<Core> {
   // of its own (gst_threads.h). Every message is dropped here, and a
   // sync handler that drops one unrefs it: each holds its source, and one
   // kept would keep the whole pipeline (and its threads) alive.
-  static GstBusSyncReply OnBusThunk(GstBus*, GstMessage* message, gpointer) {
+  static GstBusSyncReply OnBusThunk(GstBus*, GstMessage* message, gpointer data) {
     Look(message);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      if (auto self = Lock(data)) self->OnElementError(GST_MESSAGE_SRC(message));
+    }
     gst_message_unref(message);
     return GST_BUS_DROP;
   }

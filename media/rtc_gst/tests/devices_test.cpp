@@ -50,14 +50,47 @@ void ProviderClassInit(gpointer klass, gpointer) {
                                                 "Cameras a test adds", "Nimbo");
 }
 
+// Microphones the monitor lists whose sound server no longer has them, as
+// one just gone is listed a while (or, its removal lost behind a change the
+// provider was telling, for good): the element asks for a source the server
+// does not have, which opens and fails as it starts.
+constexpr char kGoneProviderName[] = "nimbotestgonemicrophones";
+constexpr char kGoneMicrophonePath[] = "nimbo-gone-microphone";
+
+GstElement* CreateGoneMicrophone(GstDevice*, const gchar* name) {
+  GstElement* e = gst_element_factory_make("pulsesrc", name);
+  if (e != nullptr) g_object_set(e, "device", "NimboNoSuchSource", nullptr);
+  return e;
+}
+
+GType GoneMicrophoneType() {
+  static const GType type = g_type_register_static_simple(
+      GST_TYPE_DEVICE, "NimboGoneMicrophone", sizeof(GstDeviceClass),
+      [](gpointer klass, gpointer) { GST_DEVICE_CLASS(klass)->create_element = CreateGoneMicrophone; },
+      sizeof(GstDevice), nullptr, static_cast<GTypeFlags>(0));
+  return type;
+}
+
+void GoneProviderClassInit(gpointer klass, gpointer) {
+  auto* provider = GST_DEVICE_PROVIDER_CLASS(klass);
+  provider->start = StartProvider;
+  provider->stop = StopProvider;
+  gst_device_provider_class_set_static_metadata(provider, "Nimbo gone microphones", "Audio/Source",
+                                                "Microphones the server no longer has", "Nimbo");
+}
+
 // Registered before any test, so that the process's monitor, started on
-// first use, takes the provider in.
+// first use, takes the providers in.
 const bool kRegistered = [] {
   gst_init(nullptr, nullptr);
   const GType type = g_type_register_static_simple(
       GST_TYPE_DEVICE_PROVIDER, "NimboTestCameraProvider", sizeof(GstDeviceProviderClass),
       ProviderClassInit, sizeof(GstDeviceProvider), nullptr, static_cast<GTypeFlags>(0));
-  return gst_device_provider_register(nullptr, kProviderName, GST_RANK_PRIMARY, type) != FALSE;
+  const GType gone = g_type_register_static_simple(
+      GST_TYPE_DEVICE_PROVIDER, "NimboTestGoneMicrophoneProvider", sizeof(GstDeviceProviderClass),
+      GoneProviderClassInit, sizeof(GstDeviceProvider), nullptr, static_cast<GTypeFlags>(0));
+  return gst_device_provider_register(nullptr, kProviderName, GST_RANK_PRIMARY, type) != FALSE &&
+         gst_device_provider_register(nullptr, kGoneProviderName, GST_RANK_PRIMARY, gone) != FALSE;
 }();
 
 struct Watcher final : RTCMediaCallback {
@@ -500,6 +533,42 @@ TEST_F(GstPlugging, AMicrophoneUnpluggedWithNoneLeftNeverRecordsASpeakersMonitor
       [&] { return Report(b_, pcB_.get()).received >= before.received + 20; }, partytest::kBound));
   played = {{"SpeakerA", kToneHz[1]}};
   EXPECT_TRUE(Heard(&played, &why)) << why;
+}
+
+// A's microphone chosen is one the monitor lists but the sound server no
+// longer has: it fails as it starts, and A goes on sending (on silence, the
+// only other microphone listed being that one).
+TEST_F(GstPlugging, AListedMicrophoneTheServerNoLongerHasLeavesTheTrackSending) {
+  ASSERT_TRUE(kRegistered);
+  ASSERT_NO_FATAL_FAILURE(Call(0, "SpeakerA", "SpeakerB"));
+  std::string why;
+  ASSERT_TRUE(MediaGoesOn(&why)) << why;
+  GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(kGoneProviderName);
+  ASSERT_NE(provider, nullptr);
+  GstStructure* props =
+      gst_structure_new("props", "device.path", G_TYPE_STRING, kGoneMicrophonePath, nullptr);
+  GstCaps* caps = gst_caps_new_empty_simple("audio/x-raw");
+  auto* gone = GST_DEVICE(g_object_new(GoneMicrophoneType(), "display-name", "Gone microphone",
+                                       "device-class", "Audio/Source", "caps", caps, "properties",
+                                       props, nullptr));
+  gst_caps_unref(caps);
+  gst_structure_free(props);
+  gst_device_provider_device_add(provider, gone);
+
+  const size_t recording = pulse_->Count("source-outputs");
+  ASSERT_TRUE(Choose(pcA_.get(), true, kGoneMicrophonePath));
+  // A's old microphone stopped: the swap is done.
+  EXPECT_TRUE(partytest::Eventually([&] { return pulse_->Count("source-outputs") < recording; },
+                                    partytest::kBound));
+  const Audio before = Report(b_, pcB_.get());
+  EXPECT_TRUE(partytest::Eventually(
+      [&] { return Report(b_, pcB_.get()).received >= before.received + 20; }, partytest::kBound))
+      << "A stopped sending";
+  std::vector<Played> played = {{"SpeakerA", kToneHz[1]}};
+  EXPECT_TRUE(Heard(&played, &why)) << why;
+
+  gst_device_provider_device_remove(provider, gone);
+  gst_object_unref(provider);
 }
 
 // A's microphone (a source of the server) unplugged while the server moves
