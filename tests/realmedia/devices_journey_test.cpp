@@ -151,7 +151,8 @@ class RealMediaDevicesJourney : public RealMediaMeetingJourney {
     const Received at = Peer();
     const std::string first = Step("frames");
     EXPECT_TRUE(PeerUntil([&](const Received& r) { return r.audio >= at.audio + 25; }))
-        << what << ": the program's microphone no longer reaches the far side";
+        << what << ": the program's microphone no longer reaches the far side\n"
+        << MediaLog();
     EXPECT_TRUE(nimbotest::Eventually(
         [&] { return Number(Step("frames"), "main view") > Number(first, "main view") + 5; }, kStepMs))
         << what << ": the main view no longer draws the far side";

@@ -79,6 +79,38 @@ void GoneProviderClassInit(gpointer klass, gpointer) {
                                                 "Microphones the server no longer has", "Nimbo");
 }
 
+// A gone microphone, listed by the gone provider while it lives.
+class ListedGoneMicrophone {
+ public:
+  ListedGoneMicrophone() : provider_(gst_device_provider_factory_get_by_name(kGoneProviderName)) {
+    GstStructure* props =
+        gst_structure_new("props", "device.path", G_TYPE_STRING, kGoneMicrophonePath, nullptr);
+    GstCaps* caps = gst_caps_new_empty_simple("audio/x-raw");
+    device_ = GST_DEVICE(g_object_new(GoneMicrophoneType(), "display-name", "Gone microphone",
+                                      "device-class", "Audio/Source", "caps", caps, "properties",
+                                      props, nullptr));
+    gst_caps_unref(caps);
+    gst_structure_free(props);
+    if (provider_ != nullptr) gst_device_provider_device_add(provider_, device_);
+  }
+  ~ListedGoneMicrophone() {
+    if (provider_ == nullptr) {
+      gst_object_unref(gst_object_ref_sink(device_));
+      return;
+    }
+    // The provider took the device's floating ref; the removal drops it.
+    gst_device_provider_device_remove(provider_, device_);
+    gst_object_unref(provider_);
+  }
+  ListedGoneMicrophone(const ListedGoneMicrophone&) = delete;
+  ListedGoneMicrophone& operator=(const ListedGoneMicrophone&) = delete;
+  bool ok() const { return provider_ != nullptr; }
+
+ private:
+  GstDeviceProvider* provider_;
+  GstDevice* device_;
+};
+
 // Registered before any test, so that the process's monitor, started on
 // first use, takes the providers in.
 const bool kRegistered = [] {
@@ -543,17 +575,8 @@ TEST_F(GstPlugging, AListedMicrophoneTheServerNoLongerHasLeavesTheTrackSending) 
   ASSERT_NO_FATAL_FAILURE(Call(0, "SpeakerA", "SpeakerB"));
   std::string why;
   ASSERT_TRUE(MediaGoesOn(&why)) << why;
-  GstDeviceProvider* provider = gst_device_provider_factory_get_by_name(kGoneProviderName);
-  ASSERT_NE(provider, nullptr);
-  GstStructure* props =
-      gst_structure_new("props", "device.path", G_TYPE_STRING, kGoneMicrophonePath, nullptr);
-  GstCaps* caps = gst_caps_new_empty_simple("audio/x-raw");
-  auto* gone = GST_DEVICE(g_object_new(GoneMicrophoneType(), "display-name", "Gone microphone",
-                                       "device-class", "Audio/Source", "caps", caps, "properties",
-                                       props, nullptr));
-  gst_caps_unref(caps);
-  gst_structure_free(props);
-  gst_device_provider_device_add(provider, gone);
+  ListedGoneMicrophone gone;
+  ASSERT_TRUE(gone.ok());
 
   const size_t recording = pulse_->Count("source-outputs");
   ASSERT_TRUE(Choose(pcA_.get(), true, kGoneMicrophonePath));
@@ -566,9 +589,6 @@ TEST_F(GstPlugging, AListedMicrophoneTheServerNoLongerHasLeavesTheTrackSending) 
       << "A stopped sending";
   std::vector<Played> played = {{"SpeakerA", kToneHz[1]}};
   EXPECT_TRUE(Heard(&played, &why)) << why;
-
-  gst_device_provider_device_remove(provider, gone);
-  gst_object_unref(provider);
 }
 
 // A's microphone (a source of the server) unplugged while the server moves
