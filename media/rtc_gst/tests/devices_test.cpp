@@ -42,12 +42,16 @@ GType TestDeviceType() {
 gboolean StartProvider(GstDeviceProvider*) { return TRUE; }
 void StopProvider(GstDeviceProvider*) {}
 
-void ProviderClassInit(gpointer klass, gpointer) {
+// A provider class whose devices are the ones a test adds.
+void InitTestProvider(gpointer klass, const char* name, const char* classes, const char* what) {
   auto* provider = GST_DEVICE_PROVIDER_CLASS(klass);
   provider->start = StartProvider;
   provider->stop = StopProvider;
-  gst_device_provider_class_set_static_metadata(provider, "Nimbo test cameras", "Video/Source",
-                                                "Cameras a test adds", "Nimbo");
+  gst_device_provider_class_set_static_metadata(provider, name, classes, what, "Nimbo");
+}
+
+void ProviderClassInit(gpointer klass, gpointer) {
+  InitTestProvider(klass, "Nimbo test cameras", "Video/Source", "Cameras a test adds");
 }
 
 // Microphones the monitor lists whose sound server no longer has them, as
@@ -72,11 +76,8 @@ GType GoneMicrophoneType() {
 }
 
 void GoneProviderClassInit(gpointer klass, gpointer) {
-  auto* provider = GST_DEVICE_PROVIDER_CLASS(klass);
-  provider->start = StartProvider;
-  provider->stop = StopProvider;
-  gst_device_provider_class_set_static_metadata(provider, "Nimbo gone microphones", "Audio/Source",
-                                                "Microphones the server no longer has", "Nimbo");
+  InitTestProvider(klass, "Nimbo gone microphones", "Audio/Source",
+                   "Microphones the server no longer has");
 }
 
 // A gone microphone, listed by the gone provider while it lives.
