@@ -327,8 +327,7 @@ class Core final : public std::enable_shared_from_this<Core> {
     for (auto& [t, label] : attach) {
       std::string failed;
       if (t->video || !MicrophoneGone(static_cast<GstAudioTrack*>(t), &failed)) continue;
-      if (GstElement* src =
-              NextMicrophone(failed == microphone ? std::string() : microphone, true, failed)) {
+      if (GstElement* src = NextMicrophone(microphone, true, failed)) {
         WatchMoves(src);
         ReplaceStoppedMicrophone(t->bin, src);
       }
@@ -1817,7 +1816,7 @@ class Core final : public std::enable_shared_from_this<Core> {
       std::string failed;
       const bool gone = MicrophoneGone(t.get(), &failed);
       if (onlyGone && !gone) continue;
-      GstElement* src = NextMicrophone(failed == id ? std::string() : id, gone, failed);
+      GstElement* src = NextMicrophone(id, gone, failed);
       if (src == nullptr) {
         foundation::log(LogLevel::kWarning, "RTC gst: no microphone opens; the track keeps its own");
         continue;
@@ -1875,12 +1874,13 @@ class Core final : public std::enable_shared_from_this<Core> {
     return gone;
   }
 
-  // The microphone id chosen, else the default (unless that is the device
-  // that failed); when the track's own is gone and neither opens, one that
-  // hears nothing (the track goes on with no microphone, its stream kept for
-  // the far side). Null: the track keeps its own.
-  static GstElement* NextMicrophone(const std::string& id, bool ownGone,
+  // The microphone id chosen, else the default (neither when it is the
+  // device that failed); when the track's own is gone and neither opens, one
+  // that hears nothing (the track goes on with no microphone, its stream kept
+  // for the far side). Null: the track keeps its own.
+  static GstElement* NextMicrophone(std::string id, bool ownGone,
                                     const std::string& failed = std::string()) {
+    if (!failed.empty() && id == failed) id.clear();
     GstElement* src = MakeMicrophoneSource(id);
     if (src == nullptr && !id.empty()) src = MakeMicrophoneSource();
     if (src != nullptr && !failed.empty() && MicrophoneDevice(src) == failed) {
