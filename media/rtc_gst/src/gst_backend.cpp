@@ -310,10 +310,20 @@ bool Opens(GstElement* source) {
 constexpr gint64 kMicrophonePeriodUs = 20000;
 constexpr int kMicrophoneBuffersPerSecond = 1000000 / kMicrophonePeriodUs;
 
+// Its buffer holds a second: the sound server may hand over fragments far
+// larger than the period asked for (a source of fixed latency gives its
+// own), and a record stream whose fragment is as large as its whole buffer
+// stalls after the first few.
+constexpr gint64 kMicrophoneBufferUs = 1000000;
+
 void PaceMicrophone(GstElement* source) {
-  if (source != nullptr &&
-      g_object_class_find_property(G_OBJECT_GET_CLASS(source), "latency-time") != nullptr) {
+  if (source == nullptr) return;
+  GObjectClass* klass = G_OBJECT_GET_CLASS(source);
+  if (g_object_class_find_property(klass, "latency-time") != nullptr) {
     g_object_set(source, "latency-time", kMicrophonePeriodUs, nullptr);
+  }
+  if (g_object_class_find_property(klass, "buffer-time") != nullptr) {
+    g_object_set(source, "buffer-time", kMicrophoneBufferUs, nullptr);
   }
 }
 

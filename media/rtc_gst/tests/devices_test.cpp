@@ -592,6 +592,33 @@ TEST_F(GstPlugging, AListedMicrophoneTheServerNoLongerHasLeavesTheTrackSending) 
   EXPECT_TRUE(Heard(&played, &why)) << why;
 }
 
+// A's microphone is a source that hands its reader a fragment far larger
+// than the reader asked for (PulseAudio's sine source, a source of fixed
+// latency, gives 200 ms): its stream must have room for more than one, or it
+// stalls after the first few and the far side hears A for a moment only.
+TEST_F(GstPlugging, AMicrophoneOfLargeFragmentsGoesOnReachingTheFarSide) {
+  const nimbotest::CommandResult mic =
+      pulse_->Pactl({"load-module", "module-sine-source", "source_name=NimboSlowMic", "frequency=880"});
+  ASSERT_EQ(mic.status, 0) << mic.out;
+  microphones_[0] = "NimboSlowMic";
+  ASSERT_NO_FATAL_FAILURE(Call(0, "SpeakerA", "SpeakerB"));
+  std::string why;
+  EXPECT_TRUE(MediaGoesOn(&why)) << why;
+  // Five seconds of A's packets, far past the first fragments.
+  const Audio start = Report(b_, pcB_.get());
+  Audio now;
+  EXPECT_TRUE(partytest::Eventually(
+      [&] {
+        now = Report(b_, pcB_.get());
+        return now.received >= start.received + 250;
+      },
+      partytest::kBound))
+      << "B received " << start.received << " then " << now.received << " of A's packets";
+  pcA_.reset();
+  pcB_.reset();
+  EXPECT_TRUE(pulse_->Unload(std::atoi(mic.out.c_str())));
+}
+
 // A's microphone (a source of the server) unplugged while the server moves
 // its stream onto the default source, the monitor of the speaker A plays B
 // on, as a desktop's sound server does: A never sends B its own tone back
