@@ -1867,8 +1867,9 @@ class Core final : public std::enable_shared_from_this<Core> {
     GstElement* src = gst_bin_get_by_name(GST_BIN(t->bin), kMicrophoneName);
     if (src == nullptr) return false;
     const std::string opened = MicrophoneDevice(src);
-    if (!opened.empty() && MicrophoneFailed(src)) *failed = opened;
-    const bool gone = !opened.empty() && (!failed->empty() || !MicrophoneListed(opened) ||
+    const bool failedHere = !opened.empty() && MicrophoneFailed(src);
+    if (failedHere) *failed = opened;
+    const bool gone = !opened.empty() && (failedHere || !MicrophoneListed(opened) ||
                                           RecordsAnotherMonitor(src));
     gst_object_unref(src);
     return gone;

@@ -265,8 +265,8 @@ Audio AudioOf(const StatsReport& report) {
 // the sound server that hears a tone of its own, and playing the other's on
 // a speaker of the server. The microphones are the monitors of sinks that
 // only the tones play to, picked by hand as a person may pick one
-// (PulseAudio's sine source hands out seconds at a time, as no microphone
-// does).
+// (PulseAudio's sine source is one of fixed latency, whose large fragments
+// a test below takes on by itself).
 class GstPlugging : public ::testing::Test {
  protected:
   static constexpr double kToneHz[2] = {440, 660};
