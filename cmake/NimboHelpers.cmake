@@ -40,17 +40,73 @@ function(nimbo_full_unwind)
   endif()
 endfunction()
 
-# A test that mostly waits (a server frozen or gone for minutes while the
-# program idles): it is registered in tests/waiting, the folder whose ctest
-# scripts/run-tests runs beside the others' instead of in one of their slots.
-# nimbo_waiting_test(<name> TIMEOUT <s> [FULL_UNWIND] COMMAND <command...>);
-# it is labelled xvfb and waits and skipped on exit code 77.
-function(nimbo_waiting_test name)
+# Tests that run beside the others (scripts/run-tests), in a ctest of their
+# own folder instead of in one of the others' slots:
+# - a test that mostly waits (a server frozen or gone for minutes while the
+#   program idles), registered in tests/waiting, labelled waits;
+# - a test on real media in real time (a journey of the program and its far
+#   side, a backend's call over 127.0.0.1: seconds of media each, a
+#   fraction of a processor), registered in tests/realtime, labelled
+#   realtime.
+# nimbo_waiting_test(<name> TIMEOUT <s> [FULL_UNWIND] COMMAND <command...>),
+# nimbo_journey_test(<same>); each is labelled xvfb as well and skipped on
+# exit code 77. A test program's cases go there with nimbo_add_test(...
+# REALTIME).
+function(nimbo_side_test group name)
   cmake_parse_arguments(W "FULL_UNWIND" "TIMEOUT" "COMMAND" ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY NIMBO_WAITING_TESTS ${name})
-  set_property(GLOBAL PROPERTY NIMBO_WAITING_${name}_COMMAND "${W_COMMAND}")
-  set_property(GLOBAL PROPERTY NIMBO_WAITING_${name}_TIMEOUT ${W_TIMEOUT})
-  set_property(GLOBAL PROPERTY NIMBO_WAITING_${name}_FULL_UNWIND ${W_FULL_UNWIND})
+  set_property(GLOBAL APPEND PROPERTY NIMBO_SIDE_${group}_TESTS ${name})
+  set_property(GLOBAL PROPERTY NIMBO_SIDE_${name}_COMMAND "${W_COMMAND}")
+  set_property(GLOBAL PROPERTY NIMBO_SIDE_${name}_TIMEOUT ${W_TIMEOUT})
+  set_property(GLOBAL PROPERTY NIMBO_SIDE_${name}_FULL_UNWIND ${W_FULL_UNWIND})
+endfunction()
+function(nimbo_waiting_test)
+  nimbo_side_test(waiting ${ARGN})
+endfunction()
+function(nimbo_journey_test)
+  nimbo_side_test(realtime ${ARGN})
+endfunction()
+
+# The cases of a GoogleTest program, as ctest entries of the calling folder;
+# the arguments as nimbo_add_test's.
+function(nimbo_discover_tests name timeout labels unwind)
+  # In the program's own folder, wherever they are declared.
+  get_target_property(_dir ${name} BINARY_DIR)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${_dir}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    # The tests run the fake media backend unless they choose another; the
+    # meeting library's entries choose webrtcbin when nothing is chosen.
+    PROPERTIES ${unwind} TIMEOUT ${timeout} ENVIRONMENT NIMBO_RTC_BACKEND=fake LABELS "${labels}")
+endfunction()
+
+# Adds the side tests of <group> to the calling folder: those declared one by
+# one, labelled xvfb and <label>, and the cases of the test programs declared
+# for it, labelled <their label>_<label> (one label: the discovery takes no
+# list), which `ctest -L <their label>` still finds.
+function(nimbo_add_side_tests group label)
+  get_property(programs GLOBAL PROPERTY NIMBO_SIDE_${group}_PROGRAMS)
+  foreach(p IN LISTS programs)
+    get_property(timeout GLOBAL PROPERTY NIMBO_SIDE_${p}_TIMEOUT)
+    get_property(labels GLOBAL PROPERTY NIMBO_SIDE_${p}_LABELS)
+    get_property(unwind GLOBAL PROPERTY NIMBO_SIDE_${p}_UNWIND)
+    list(APPEND labels ${label})
+    list(JOIN labels "_" labels)
+    nimbo_discover_tests(${p} ${timeout} "${labels}" "${unwind}")
+  endforeach()
+  get_property(names GLOBAL PROPERTY NIMBO_SIDE_${group}_TESTS)
+  foreach(name IN LISTS names)
+    get_property(command GLOBAL PROPERTY NIMBO_SIDE_${name}_COMMAND)
+    get_property(timeout GLOBAL PROPERTY NIMBO_SIDE_${name}_TIMEOUT)
+    get_property(unwind GLOBAL PROPERTY NIMBO_SIDE_${name}_FULL_UNWIND)
+    add_test(NAME ${name} COMMAND ${command})
+    # Minutes each: started first when ctest has no times of its own yet.
+    set_tests_properties(${name} PROPERTIES
+      TIMEOUT ${timeout} SKIP_RETURN_CODE 77 LABELS "xvfb;${label}" COST 600)
+    if(unwind)
+      nimbo_full_unwind(${name})
+    endif()
+  endforeach()
 endfunction()
 
 # The linker NIMBO_LINKER names, when it is installed (scripts/install-deps).
@@ -249,15 +305,16 @@ endfunction()
 
 # nimbo_add_test(<name> SOURCES <files...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>]
 #                [INCLUDES <dirs...>] [DEFINITIONS <defs...>] [DEPENDS <targets...>]
-#                [PROPERTIES <prop> <value>...] [NO_UNITY])
-# One GoogleTest executable, a unity build unless NO_UNITY; every TEST becomes a CTest case. The generic test
+#                [PROPERTIES <prop> <value>...] [NO_UNITY] [REALTIME])
+# One GoogleTest executable, a unity build unless NO_UNITY; every TEST becomes a CTest case
+# (with REALTIME, one of tests/realtime: see nimbo_side_test). The generic test
 # helpers (nimbo_testsupport, <nimbotest/...>) are linked into every one. Nothing
 # is declared when the tests are off, so callers need no guard.
 function(nimbo_add_test name)
   if(NOT NIMBO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "NO_UNITY" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEFINITIONS;DEPENDS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "NO_UNITY;REALTIME" "TIMEOUT" "SOURCES;LIBS;LABELS;INCLUDES;DEFINITIONS;DEPENDS;PROPERTIES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -285,12 +342,14 @@ function(nimbo_add_test name)
   if(NIMBO_TEST_FULL_UNWIND AND NIMBO_SANITIZE MATCHES "address")
     set(_unwind ENVIRONMENT_MODIFICATION "${NIMBO_FULL_UNWIND_ENV}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    # The tests run the fake media backend unless they choose another; the
-    # meeting library's entries choose webrtcbin when nothing is chosen.
-    PROPERTIES ${_unwind} TIMEOUT ${T_TIMEOUT} ENVIRONMENT NIMBO_RTC_BACKEND=fake LABELS "${T_LABELS}")
+  if(T_REALTIME)
+    set_property(GLOBAL APPEND PROPERTY NIMBO_SIDE_realtime_PROGRAMS ${name})
+    set_property(GLOBAL PROPERTY NIMBO_SIDE_${name}_TIMEOUT ${T_TIMEOUT})
+    set_property(GLOBAL PROPERTY NIMBO_SIDE_${name}_LABELS "${T_LABELS}")
+    set_property(GLOBAL PROPERTY NIMBO_SIDE_${name}_UNWIND "${_unwind}")
+    return()
+  endif()
+  nimbo_discover_tests(${name} ${T_TIMEOUT} "${T_LABELS}" "${_unwind}")
 endfunction()
 
 # nimbo_test_helper(<name> SHARED|PROGRAM|STATIC SOURCES <files...> [LIBS <targets...>]

@@ -29,9 +29,10 @@ class Delegate : public qmrtc::QMRTCWebSocketDelegate {
   void webSocketDidReceiveMessage(QMRTCWebSocket&, const std::string& message) override {
     add("message " + message);
   }
+  // The error first: a test woken by the report reads it.
   void webSocketDidFailWithError(QMRTCWebSocket&, const std::string& error) override {
-    add("fail");
     errors.Add(error);
+    add("fail");
   }
   void webSocketDidClose(QMRTCWebSocket&, int code, const std::string& reason) override {
     add("close " + std::to_string(code) + " " + reason);
