@@ -199,12 +199,19 @@ void FinishMicrophoneSwap(GstElement* bin) {
   if (!TakeWaiting(bin, kPendingMicrophone, &next, &held, &probe)) return;
   GstPad* peer = gst_pad_get_peer(held);
   GstElement* old = gst_pad_get_parent_element(held);
+  // The hold lets the old source's thread go on, what it sends dropped: held
+  // in a push it made holding its own lock (a source starting up sends its
+  // format so), the thread would keep the stop below waiting for good.
+  const gulong dropping = gst_pad_add_probe(
+      held, GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM,
+      [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+  gst_pad_remove_probe(held, probe);
   if (old != nullptr) {
     TakeOut(bin, old, held, peer, true);
     gst_object_unref(old);
   }
   // Stopped, its pad lets nothing through any more.
-  gst_pad_remove_probe(held, probe);
+  gst_pad_remove_probe(held, dropping);
   gst_object_unref(held);
   gst_object_set_name(GST_OBJECT(next), kMicrophoneName);
   gst_bin_add(GST_BIN(bin), next);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gst_audio.h"
@@ -375,6 +376,81 @@ TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
   for (GstPad* p : {out, oldIn, before, mixing}) gst_object_unref(p);
   gst_object_unref(old);
   gst_object_unref(next);
+  gst_object_unref(pipeline);
+}
+
+// A microphone swapped away from as it starts (one just chosen, unplugged
+// at once): the swap's end comes while the old source is still sending its
+// first format, which the swap holds; the end stops it all the same, and
+// the next microphone sends. The old one is an application source, so the
+// test says when it starts sending; the end runs on a thread of the test's
+// in place of the media thread.
+TEST_F(GstAudio, AMicrophoneSwappedAwayFromAsItStartsStopsAndTheNextOneSends) {
+  gst::EnsureGstInit();
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* bin = gst_bin_new(nullptr);
+  GstElement* old = gst_element_factory_make("appsrc", gst::kMicrophoneName);
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  ASSERT_TRUE(pipeline != nullptr && bin != nullptr && old != nullptr && sink != nullptr);
+  GstCaps* caps = gst_caps_from_string(
+      "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+  g_object_set(old, "is-live", TRUE, "format", GST_FORMAT_TIME, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  std::atomic<int> sent{0};
+  CountBuffers(sink, "sink", &sent);
+  gst_bin_add_many(GST_BIN(bin), old, sink, nullptr);
+  ASSERT_TRUE(gst_element_link(old, sink));
+  gst_bin_add(GST_BIN(pipeline), bin);
+  GstPad* oldOut = gst_element_get_static_pad(old, "src");
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+  std::mutex mu;
+  std::vector<std::function<void()>> ends;
+  GstElement* next = gst::MakeSilentMicrophone();
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(gst::SwapMicrophone(bin, next, [&](std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(mu);
+    ends.push_back(std::move(task));
+  }));
+  // Nothing flowed yet: the end is asked for at once.
+  ASSERT_TRUE(partytest::Eventually([&] {
+    std::lock_guard<std::mutex> lock(mu);
+    return !ends.empty();
+  }, kBound));
+  // The old source starts: its first format waits at the held pad.
+  const std::vector<char> silence(960 * 2, 0);
+  GstBuffer* first = gst_buffer_new_memdup(silence.data(), silence.size());
+  GstFlowReturn pushed = GST_FLOW_OK;
+  g_signal_emit_by_name(old, "push-buffer", first, &pushed);
+  gst_buffer_unref(first);
+  ASSERT_EQ(pushed, GST_FLOW_OK);
+  ASSERT_TRUE(partytest::Eventually([&] { return gst_pad_is_blocking(oldOut) == TRUE; }, kBound));
+
+  std::function<void()> end;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    end = ends.front();
+  }
+  std::atomic<bool> ended{false};
+  std::thread media([&] {
+    end();
+    ended = true;
+  });
+  const bool stopped = partytest::Eventually([&] { return ended.load(); }, std::chrono::seconds(10));
+  EXPECT_TRUE(stopped) << "the swap's end waits for good for the old microphone to stop";
+  // Else the old source's pad let go of, so the test can end.
+  if (!stopped) gst_pad_set_active(oldOut, FALSE);
+  media.join();
+  GstElement* now = gst_bin_get_by_name(GST_BIN(bin), gst::kMicrophoneName);
+  EXPECT_EQ(now, next) << "the next microphone did not take the old one's place";
+  if (now != nullptr) gst_object_unref(now);
+  const int before = sent.load();
+  EXPECT_TRUE(partytest::Eventually([&] { return sent.load() >= before + 10; }, kBound))
+      << "the next microphone sends nothing";
+
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(oldOut);
   gst_object_unref(pipeline);
 }
 
