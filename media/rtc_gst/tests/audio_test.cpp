@@ -307,11 +307,37 @@ void CountPassing(GstPad* pad, std::atomic<int>* count) {
       count, nullptr);
 }
 
+// A swap's ends as they are asked for, run when the test says, in place of
+// the media thread.
+class SwapEnds {
+ public:
+  gst::MediaPost Post() {
+    return [this](std::function<void()> task) {
+      std::lock_guard<std::mutex> lock(mu_);
+      ends_.push_back(std::move(task));
+    };
+  }
+  // True once an end was asked for.
+  bool Asked() {
+    return partytest::Eventually([&] {
+      std::lock_guard<std::mutex> lock(mu_);
+      return !ends_.empty();
+    }, kBound);
+  }
+  std::function<void()> First() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return ends_.front();
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::function<void()>> ends_;
+};
+
 // A speaker swapped just as the mix starts: while the swap waits for its
 // end on the media thread, nothing of the mix reaches the old speaker, not
 // even its format or its allocation query, which the old one, stopping,
-// would refuse; the new one then gets all of it and plays. The swap's end
-// runs when the test says, in place of the media thread.
+// would refuse; the new one then gets all of it and plays.
 TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
   gst::EnsureGstInit();
   GstElement* speaker = gst::MakeSpeakerBin(nullptr, std::string());
@@ -342,32 +368,20 @@ TEST_F(GstAudio, ASpeakerSwappedAsTheMixStartsGetsAllOfItAndTheOldOneNothing) {
   CountPassing(mixing, &mixed);
   ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
 
-  std::mutex mu;
-  std::vector<std::function<void()>> ends;
+  SwapEnds ends;
   GstElement* next = gst_element_factory_make("fakesink", nullptr);
   ASSERT_NE(next, nullptr);
   g_object_set(next, "sync", TRUE, "async", FALSE, nullptr);
   gst_object_ref(next);
   CountBuffers(next, "sink", &played);
-  ASSERT_TRUE(gst::SwapSpeaker(speaker, next, [&](std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(mu);
-    ends.push_back(std::move(task));
-  }));
+  ASSERT_TRUE(gst::SwapSpeaker(speaker, next, ends.Post()));
   // Nothing flowed: the swap's end is asked for at once.
-  ASSERT_TRUE(partytest::Eventually([&] {
-    std::lock_guard<std::mutex> lock(mu);
-    return !ends.empty();
-  }, kBound));
+  ASSERT_TRUE(ends.Asked());
   const int oldBefore = toOld.load();
   gst_pad_remove_probe(out, held);
   // The mix starts: its first event reaches the element before the held pad.
   EXPECT_TRUE(partytest::Eventually([&] { return mixed.load() > 0; }, kBound));
-  std::function<void()> end;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    end = ends.front();
-  }
-  end();
+  ends.First()();
   EXPECT_EQ(toOld.load(), oldBefore) << "the old speaker got some of the mix during the swap";
   EXPECT_TRUE(partytest::Eventually([&] { return played.load() >= 10; }, kBound))
       << "the new speaker plays nothing";
@@ -405,19 +419,12 @@ TEST_F(GstAudio, AMicrophoneSwappedAwayFromAsItStartsStopsAndTheNextOneSends) {
   GstPad* oldOut = gst_element_get_static_pad(old, "src");
   ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
 
-  std::mutex mu;
-  std::vector<std::function<void()>> ends;
+  SwapEnds ends;
   GstElement* next = gst::MakeSilentMicrophone();
   ASSERT_NE(next, nullptr);
-  ASSERT_TRUE(gst::SwapMicrophone(bin, next, [&](std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(mu);
-    ends.push_back(std::move(task));
-  }));
+  ASSERT_TRUE(gst::SwapMicrophone(bin, next, ends.Post()));
   // Nothing flowed yet: the end is asked for at once.
-  ASSERT_TRUE(partytest::Eventually([&] {
-    std::lock_guard<std::mutex> lock(mu);
-    return !ends.empty();
-  }, kBound));
+  ASSERT_TRUE(ends.Asked());
   // The old source starts: its first format waits at the held pad.
   const std::vector<char> silence(960 * 2, 0);
   GstBuffer* first = gst_buffer_new_memdup(silence.data(), silence.size());
@@ -427,11 +434,7 @@ TEST_F(GstAudio, AMicrophoneSwappedAwayFromAsItStartsStopsAndTheNextOneSends) {
   ASSERT_EQ(pushed, GST_FLOW_OK);
   ASSERT_TRUE(partytest::Eventually([&] { return gst_pad_is_blocking(oldOut) == TRUE; }, kBound));
 
-  std::function<void()> end;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    end = ends.front();
-  }
+  const std::function<void()> end = ends.First();
   std::atomic<bool> ended{false};
   std::thread media([&] {
     end();
