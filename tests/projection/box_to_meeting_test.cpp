@@ -19,7 +19,9 @@
 #include "http_stack/lohttp.h"
 #include "nimbotest/eventually.h"
 #include "rtcfake/fake_rtc.h"
+#include "rtcmedia/media_connection.h"
 #include "rtcmedia/media_provider.h"
+#include "rtcmedia/signaling_connection.h"
 
 namespace {
 
@@ -77,15 +79,29 @@ class BoxToMeeting : public engine_test::EngineTest {
         },
         10000));
   }
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* MediaSignalling() {
+    auto* impl = static_cast<qmp::QMProjecotrImpl*>(projector);
+    auto* meeting = dynamic_cast<qmp::ProjectorMeeting*>(impl->manager()->CurrentProjectorForTest());
+    QMRTCMediaSdk::QMRTCMediaConnection* connection = meeting ? meeting->ConnectionForTest() : nullptr;
+    return connection ? connection->signaling() : nullptr;
+  }
   // One second of the manual clock: the statistics timer asks, the report
-  // reaches the statistics service.
+  // reaches the statistics service; the signalling's scan looked at the new
+  // time and its ping, when one went out, was answered: the answer comes over
+  // a real socket, and five seconds on without it the link counts as lost.
   void OneSecond() {
+    using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
     auto* stats = qmp::QMMediaStatusService::getInstance();
+    QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = MediaSignalling();
+    ASSERT_NE(sig, nullptr);
     const size_t asked = fake::CallCount("GetStats");
     const uint64_t handled = stats->Handled();
+    const uint64_t scans = sig->TimerCalls(Timer::kResend);
     clock.AdvanceMs(1000);
     ASSERT_TRUE(nimbotest::Eventually([&] { return fake::CallCount("GetStats") > asked; }, 10000));
     ASSERT_TRUE(nimbotest::Eventually([&] { return stats->Handled() > handled; }, 10000));
+    ASSERT_TRUE(nimbotest::Eventually(
+        [&] { return sig->TimerCalls(Timer::kResend) > scans && !sig->ping_unanswered(); }, 10000));
   }
 
   cloudsim::TestCa ca;
