@@ -307,6 +307,35 @@ TEST(RunApp, CtrlCEndsTheRunAndAllItStartedWithinThreeSecondsInEveryState) {
   }
 }
 
+// A program that does not stop within the run's wait after Ctrl-C (a busy
+// machine) is killed, and the run still takes down all it started and its
+// folder: its stop goes on past the steps that find nothing left to stop.
+TEST(RunApp, AProgramKilledForItsSlowStopStillLeavesNothingBehind) {
+  for (const char* needed : kNeeded)
+    if (!Installed(needed)) GTEST_SKIP() << needed << " is not installed";
+  nimbotest::TempDir tmp("shell-run-app");
+  ASSERT_TRUE(tmp.ok());
+  const std::string dir = tmp.path();
+  ASSERT_TRUE(MakeBuildFolder(dir));
+  // In the program's place: one that outlasts every stop signal.
+  const std::string program = dir + "/build/app/shell/Nimbo_Qen_Mac";
+  ASSERT_EQ(unlink(program.c_str()), 0);
+  ASSERT_TRUE(nimbotest::WriteFile(
+      program, "#!/bin/sh\ntrap '' INT TERM\necho 'stand-in: started'\nwhile :; do sleep 0.1; done\n"));
+  ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+  const std::string mark = "RUN_APP_TEST_MARK=" + std::to_string(getpid()) + "-slow-stop";
+  Program run;
+  ASSERT_TRUE(run.Start(RunEnv(dir, "none", mark), "/usr/bin/setsid", {SHELL_RUN_APP_PATH, dir + "/build"}));
+  ASSERT_TRUE(run.output.WaitFor("stand-in: started", 60000)) << run.output.All();
+  kill(-run.pid(), SIGINT);
+  EXPECT_EQ(run.Wait(30000), 128 + SIGKILL) << run.output.All();
+  EXPECT_NE(run.output.All().find("run-app: the program ended with status 137"), std::string::npos)
+      << run.output.All();
+  const std::vector<std::string> left = nimbotest::MarkedProcessesLeft(mark, 30000);
+  EXPECT_TRUE(left.empty()) << "still running:\n" << nimbotest::Lines(left) << run.output.All();
+  ExpectNoRunFolder(dir);
+}
+
 // What a person reads on `make run`'s terminal: the script's lines, the
 // program's own (where it logs, its start and stop, the stack's, the
 // console's and the media's state, the settings it could not use), the
