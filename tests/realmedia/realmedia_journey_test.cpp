@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -586,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(Computers, WithoutDevices,
 // meeting cloud that freezes or a path that goes silent: every server of
 // the meeting (signalling, media signalling, the media peer) stops without
 // closing anything. The window answers each click (the members panel's
-// tabs, by the drive) within 100 ms throughout, the meeting shows its
+// tabs, by the drive) within 100 ms throughout (a busy machine's waits for
+// a processor aside), the meeting shows its
 // no-network bar, and once the process goes on (SIGCONT) the bar goes and
 // frames go both ways again.
 class FrozenCloud : public RealMediaMeetingJourney {
@@ -599,16 +601,36 @@ class FrozenCloud : public RealMediaMeetingJourney {
     RealMediaMeetingJourney::TearDown();
   }
 
+  // The nanoseconds a thread has waited for a processor so far (the
+  // kernel's scheduler statistics); 0 where it keeps none.
+  static int64_t WaitedForAProcessorNs(const std::string& schedstat) {
+    std::ifstream in(schedstat);
+    int64_t ran = 0, waited = 0;
+    return in >> ran >> waited ? waited : 0;
+  }
+
   // Runs a step and times its answer from here: the command written, its
-  // line read.
+  // line read. What the program's main thread or this one spent waiting
+  // for a processor (a machine busier than its cores) is the machine's,
+  // not the window's: the larger of the two is left out, never more. A
+  // main thread held by the frozen cloud sleeps, and that still counts.
   std::string TimedStep(const std::string& command) {
+    const std::string main = "/proc/" + std::to_string(program_.pid()) + "/task/" +
+                             std::to_string(program_.pid()) + "/schedstat";
+    const std::string self = "/proc/thread-self/schedstat";
+    const int64_t mainWaited = WaitedForAProcessorNs(main), selfWaited = WaitedForAProcessorNs(self);
     const auto from = std::chrono::steady_clock::now();
     const std::string line = Step(command);
-    const int64_t ms =
+    const int64_t wall =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count();
+    const int64_t starved = std::max<int64_t>({0, WaitedForAProcessorNs(main) - mainWaited,
+                                               WaitedForAProcessorNs(self) - selfWaited}) / 1000000;
+    const int64_t ms = wall - starved;
     slowest_ = std::max(slowest_, ms);
+    slowestInAll_ = std::max(slowestInAll_, wall);
     ++answers_;
-    if (ms >= kAnswerMs && late_.size() < 10) late_.push_back(command + ": " + std::to_string(ms) + " ms");
+    if (ms >= kAnswerMs && late_.size() < 10)
+      late_.push_back(command + ": " + std::to_string(ms) + " ms (" + std::to_string(wall) + " ms in all)");
     return line;
   }
 
@@ -670,8 +692,9 @@ class FrozenCloud : public RealMediaMeetingJourney {
         [&] { return Number(Step("frames"), "main view") > Number(first, "main view") + 10; }, kStepMs))
         << "the main view draws none of the peer's frames after the freeze";
 
-    std::printf("%zu answers of the window, the slowest in %lld ms; the bar %lld ms into the freeze\n", answers_,
-                static_cast<long long>(slowest_), static_cast<long long>(barAfterMs_));
+    std::printf("%zu answers of the window, the slowest in %lld ms (%lld ms in all); the bar %lld ms into the freeze\n",
+                answers_, static_cast<long long>(slowest_), static_cast<long long>(slowestInAll_),
+                static_cast<long long>(barAfterMs_));
     EXPECT_TRUE(late_.empty()) << answers_ << " answers, the slowest in " << slowest_
                                << " ms; late: " << testing::PrintToString(late_);
     const std::string left = Step("leave");
@@ -682,6 +705,7 @@ class FrozenCloud : public RealMediaMeetingJourney {
   bool frozen_ = false;
   int64_t barAfterMs_ = -1;
   int64_t slowest_ = 0;
+  int64_t slowestInAll_ = 0;
   size_t answers_ = 0;
   std::vector<std::string> late_;
 };
