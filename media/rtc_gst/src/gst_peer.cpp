@@ -1816,6 +1816,10 @@ class Core final : public std::enable_shared_from_this<Core> {
       std::string failed;
       const bool gone = MicrophoneGone(t.get(), &failed);
       if (onlyGone && !gone) continue;
+      // A track made after the choice (its swap still waiting here) already
+      // records from the chosen microphone: a new source would only cut its
+      // sound and lose what was set on the one it has.
+      if (!gone && !id.empty() && RecordsFrom(t.get(), id)) continue;
       GstElement* src = NextMicrophone(id, gone, failed);
       if (src == nullptr) {
         foundation::log(LogLevel::kWarning, "RTC gst: no microphone opens; the track keeps its own");
@@ -1854,6 +1858,15 @@ class Core final : public std::enable_shared_from_this<Core> {
     if (self == nullptr) return;
     Core* core = self.get();
     core->OnMedia([core] { core->UseMicrophoneOnMedia(true); });
+  }
+
+  // Whether the track's microphone is the device id.
+  static bool RecordsFrom(GstAudioTrack* t, const std::string& id) {
+    GstElement* src = gst_bin_get_by_name(GST_BIN(t->bin), kMicrophoneName);
+    if (src == nullptr) return false;
+    const bool same = MicrophoneDevice(src) == id;
+    gst_object_unref(src);
+    return same;
   }
 
   // On the media thread: the track's microphone is gone: its device is no

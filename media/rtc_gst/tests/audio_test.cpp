@@ -511,6 +511,25 @@ TEST_F(GstAudio, TheSpeakersLevelIsThatOfTheMixOfEveryRemoteAudio) {
   EXPECT_GT(least, kFloor) << "over " << reports << " reports";
 }
 
+// The microphone a track already records from, chosen again (or chosen
+// while the track was being made): the track keeps its source, with what
+// was set on it, and its sound; another choice still swaps it.
+TEST_F(GstAudio, ChoosingTheMicrophoneATrackRecordsFromKeepsItsSource) {
+  ASSERT_NO_FATAL_FAILURE(Connect([](PeerConnectionInterface& pc) {
+    EXPECT_EQ(pc.SetRecordingDevice(sound::kQuietMicrophone), 0);
+  }));
+  sound::Counts& quiet = sound::CountsOf(sound::kQuietMicrophone);
+  sound::Counts& noisy = sound::CountsOf(sound::kNoisyMicrophone);
+  const int quietMade = quiet.made.load();
+  const int noisyMade = noisy.made.load();
+  ASSERT_EQ(pcA_->SetRecordingDevice(sound::kQuietMicrophone), 0);
+  // The media thread takes the choices in turn: once the next one's source
+  // is made, the one before was looked at.
+  ASSERT_EQ(pcA_->SetRecordingDevice(sound::kNoisyMicrophone), 0);
+  ASSERT_TRUE(partytest::Eventually([&] { return noisy.made.load() > noisyMade; }, kBound));
+  EXPECT_EQ(quiet.made.load(), quietMade) << "the quiet microphone was opened again";
+}
+
 // GStreamer's registry without webrtcdsp while the guard lives.
 class WithoutWebrtcdsp {
  public:

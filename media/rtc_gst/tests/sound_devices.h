@@ -24,6 +24,7 @@ constexpr char kNoisyMicrophone[] = "nimbo-noisy-microphone";
 constexpr char kCountingSpeaker[] = "nimbo-counting-speaker";
 
 struct Counts {
+  std::atomic<int> made{0};
   std::atomic<int> live{0};
   std::atomic<uint64_t> buffers{0};
 };
@@ -59,6 +60,7 @@ inline GstElement* LastMade(const std::string& id) {
 inline void Count(GstElement* e, const char* pad, const std::string& id) {
   g_weak_ref_set(&LastMadeOf(id), e);
   Counts* counts = &CountsOf(id);
+  counts->made.fetch_add(1);
   counts->live.fetch_add(1);
   g_object_weak_ref(
       G_OBJECT(e), [](gpointer data, GObject*) { static_cast<Counts*>(data)->live.fetch_sub(1); },
