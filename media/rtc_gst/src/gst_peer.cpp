@@ -1813,13 +1813,13 @@ class Core final : public std::enable_shared_from_this<Core> {
       }
     }
     for (const auto& t : tracks) {
-      std::string failed;
-      const bool gone = MicrophoneGone(t.get(), &failed);
+      std::string failed, opened;
+      const bool gone = MicrophoneGone(t.get(), &failed, &opened);
       if (onlyGone && !gone) continue;
       // A track made after the choice (its swap still waiting here) already
       // records from the chosen microphone: a new source would only cut its
       // sound and lose what was set on the one it has.
-      if (!gone && !id.empty() && RecordsFrom(t.get(), id)) continue;
+      if (!gone && !id.empty() && opened == id) continue;
       GstElement* src = NextMicrophone(id, gone, failed);
       if (src == nullptr) {
         foundation::log(LogLevel::kWarning, "RTC gst: no microphone opens; the track keeps its own");
@@ -1860,26 +1860,19 @@ class Core final : public std::enable_shared_from_this<Core> {
     core->OnMedia([core] { core->UseMicrophoneOnMedia(true); });
   }
 
-  // Whether the track's microphone is the device id.
-  static bool RecordsFrom(GstAudioTrack* t, const std::string& id) {
-    GstElement* src = gst_bin_get_by_name(GST_BIN(t->bin), kMicrophoneName);
-    if (src == nullptr) return false;
-    const bool same = MicrophoneDevice(src) == id;
-    gst_object_unref(src);
-    return same;
-  }
-
   // On the media thread: the track's microphone is gone: its device is no
   // longer listed, or the sound server moved its stream onto a speaker's
   // monitor (as it does with the stream of a device that goes), which would
   // send the far side its own voice, or it failed (the server refused its
   // device, which the monitor may list a while longer or for good: its
   // removal can be lost behind a change it was telling). A failed one's
-  // device goes into failed.
-  static bool MicrophoneGone(GstAudioTrack* t, std::string* failed) {
+  // device goes into failed; the device it records from into *openedOut.
+  static bool MicrophoneGone(GstAudioTrack* t, std::string* failed,
+                             std::string* openedOut = nullptr) {
     GstElement* src = gst_bin_get_by_name(GST_BIN(t->bin), kMicrophoneName);
     if (src == nullptr) return false;
     const std::string opened = MicrophoneDevice(src);
+    if (openedOut != nullptr) *openedOut = opened;
     const bool failedHere = !opened.empty() && MicrophoneFailed(src);
     if (failedHere) *failed = opened;
     const bool gone = !opened.empty() && (failedHere || !MicrophoneListed(opened) ||
