@@ -9,10 +9,14 @@
 namespace nodetest {
 namespace {
 
-constexpr u16 kEvHello = kEvData + 1;
-constexpr u16 kEvChildSync = kEvData + 2;
-constexpr u16 kEvChildSendOk = kEvData + 3;
-constexpr u16 kEvBye = kEvData + 9;
+// The test's own events are numbered after the ones the recording instance
+// acts on: under kEvDoSend's number the peer's "ok" would make our instance
+// send to the peer's synchronously while the peer's sends to ours for our
+// kEvDoSend, each waiting on the other until its send times out.
+constexpr u16 kEvHello = kEvSyncTarget + 1;
+constexpr u16 kEvChildSync = kEvSyncTarget + 2;
+constexpr u16 kEvChildSendOk = kEvSyncTarget + 3;
+constexpr u16 kEvBye = kEvSyncTarget + 9;
 const char kPortEnv[] = "NEX_NODE_PEER_PORT";
 
 Bytes Str(const char* s) { return Bytes(s, s + strlen(s)); }
