@@ -177,37 +177,73 @@ class RealMediaDevicesJourney : public RealMediaMeetingJourney {
     for (std::thread& t : all) t.join();
   }
 
-  // The media backend's lines of the program's log (its last ones), for a
-  // failure's message.
+  // The program's log lines about its sound devices and media, for a
+  // failure's message: the first and the last ones, each run of the
+  // framework's device-change lines told as one.
   std::string MediaLog() {
     std::istringstream log(nimbotest::ReadFile(tmp_.path() + "/state/nimbo/log/stdout.txt"));
     std::vector<std::string> lines;
+    int changes = 0;
+    auto tellChanges = [&] {
+      if (changes > 0) lines.push_back("(" + std::to_string(changes) + " device changes)");
+      changes = 0;
+    };
     for (std::string line; std::getline(log, line);) {
-      if (line.find("RTC gst") != std::string::npos || line.find("device") != std::string::npos) {
+      if (line.find("now enum device") != std::string::npos) {
+        ++changes;
+        continue;
+      }
+      for (const char* word : {"RTC gst", "device", "Device", "speaker", "microphone"}) {
+        if (line.find(word) == std::string::npos) continue;
+        tellChanges();
         lines.push_back(line);
+        break;
       }
     }
+    tellChanges();
+    constexpr size_t kEachEnd = 60;
     std::string out;
-    for (size_t i = lines.size() > 80 ? lines.size() - 80 : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i == kEachEnd && lines.size() > 2 * kEachEnd) {
+        out += "...\n";
+        i = lines.size() - kEachEnd;
+      }
+      out += lines[i] + "\n";
+    }
     return out;
   }
 
   // What the sound server says each of the program's record streams
-  // records from (the test's own recordings left out). One listing of the
-  // streams with their own properties: a recording of the test that starts
-  // between two listings is not taken for the program's.
-  std::vector<std::string> RecordedSources() {
-    std::map<std::string, std::string> sources;
-    std::istringstream listed(pulse_->Pactl({"list", "short", "sources"}).out);
+  // records from (the test's own recordings left out).
+  std::vector<std::string> RecordedSources() { return ProgramStreams("source"); }
+
+  // Where the sound server plays each of the program's streams, and its
+  // default sink, for a failure's message.
+  std::string PlayedSinks() {
+    std::string out = "the program plays on:";
+    for (const std::string& sink : ProgramStreams("sink")) out += " " + sink;
+    std::string fallback = pulse_->Pactl({"get-default-sink"}).out;
+    while (!fallback.empty() && fallback.back() == '\n') fallback.pop_back();
+    return out + "; the default sink: " + fallback;
+  }
+
+  // The device of each of the program's streams of a kind ("source": its
+  // record streams, "sink": its playback streams), the test's own left out.
+  // One listing of the streams with their own properties: a stream of the
+  // test that starts between two listings is not taken for the program's.
+  std::vector<std::string> ProgramStreams(const std::string& kind) {
+    std::map<std::string, std::string> devices;
+    std::istringstream listed(pulse_->Pactl({"list", "short", kind + "s"}).out);
     for (std::string line; std::getline(listed, line);) {
       std::istringstream fields(line);
       std::string index, name;
       fields >> index >> name;
-      sources[index] = name;
+      devices[index] = name;
     }
-    static const std::regex kSource("\"source\":([0-9]+)");
+    const std::regex device("\"" + kind + "\":([0-9]+)");
     static const std::regex kBinary("\"application\\.process\\.binary\":\"([^\"]*)\"");
-    const std::string all = pulse_->Pactl({"-f", "json", "list", "source-outputs"}).out;
+    const std::string all =
+        pulse_->Pactl({"-f", "json", "list", kind == "sink" ? "sink-inputs" : "source-outputs"}).out;
     std::vector<std::string> out;
     // Each stream's object begins with its index.
     constexpr char kBegin[] = "{\"index\":";
@@ -215,13 +251,13 @@ class RealMediaDevicesJourney : public RealMediaMeetingJourney {
       const size_t next = all.find(kBegin, at + 1);
       const std::string one = all.substr(at, next == std::string::npos ? std::string::npos : next - at);
       at = next;
-      std::smatch source, binary;
-      if (!std::regex_search(one, source, kSource)) continue;
-      // parec runs as pacat.
+      std::smatch which, binary;
+      if (!std::regex_search(one, which, device)) continue;
+      // parec and paplay run as pacat.
       if (std::regex_search(one, binary, kBinary) && (binary[1] == "pacat" || binary[1] == "pactl")) {
         continue;
       }
-      out.push_back(sources.count(source[1]) != 0 ? sources[source[1]] : "source " + source[1].str());
+      out.push_back(devices.count(which[1]) != 0 ? devices[which[1]] : kind + " " + which[1].str());
     }
     return out;
   }
@@ -257,11 +293,11 @@ TEST_F(RealMediaDevicesJourney, DevicesPluggedAndUnpluggedWithinFiftyMillisecond
     const uint64_t last = watch.windows();
     EXPECT_TRUE(nimbotest::Eventually([&] { return watch.windows() >= last + 3 && watch.hearing(); },
                                       kStepMs))
-        << "the far side's tone no longer plays at " << speaker;
+        << "the far side's tone no longer plays at " << speaker << "; " << PlayedSinks();
     watch.Stop();
     EXPECT_LE(watch.longestGapMs(), kLongestGapMs)
         << "the far side's tone was missing at " << speaker << " (" << before
-        << " ms before the storm); the program's media log:\n"
+        << " ms before the storm); " << PlayedSinks() << "; the program's media log:\n"
         << MediaLog();
     const std::string left = Step("leave");
     ASSERT_NE(left.find("main panel is back"), std::string::npos) << left;
