@@ -1258,8 +1258,16 @@ class Core final : public std::enable_shared_from_this<Core> {
       std::lock_guard<std::mutex> lock(g->mu);
       g->closing = true;
     }
-    // Every streaming thread stops here: webrtcbin's pads go flushing, which
-    // also lets go of a stream it held back.
+    // webrtcbin holds a track's stream back inside until its transport's
+    // handshake is done; only a flush lets go of it. A live source in such a
+    // push that holds its live lock (a swapped-in microphone's first segment
+    // drains the encoder into it) would hold the stop below at that source as
+    // long as the handshake waits, the microphone open: for good when the far
+    // side went. So each track's way in is flushed first.
+    for (TrackData* t : tracks) {
+      if (t->webrtcPad != nullptr) gst_pad_send_event(t->webrtcPad, gst_event_new_flush_start());
+    }
+    // Every streaming thread stops here: webrtcbin's pads go flushing.
     gst_element_set_state(g->pipeline, GST_STATE_NULL);
     // The echo probe is the connection's: free for the next pipeline's
     // speaker, however long this one lingers.

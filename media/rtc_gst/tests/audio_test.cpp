@@ -530,6 +530,28 @@ TEST_F(GstAudio, ChoosingTheMicrophoneATrackRecordsFromKeepsItsSource) {
   EXPECT_EQ(quiet.made.load(), quietMade) << "the quiet microphone was opened again";
 }
 
+// A call left right after its microphone was chosen, its transport still
+// on its way up: webrtcbin holds the stream back until the handshake, the
+// swapped-in source's push with it; the release still ends at once, and the
+// microphone with it. Rounds, as the hold comes only when the swap meets it.
+TEST_F(GstAudio, ACallLeftRightAfterAMicrophoneChoiceEndsAtOnce) {
+  sound::Counts& noisy = sound::CountsOf(sound::kNoisyMicrophone);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_NO_FATAL_FAILURE(Connect([](PeerConnectionInterface& pc) {
+      EXPECT_EQ(pc.SetRecordingDevice(sound::kQuietMicrophone), 0);
+    }));
+    const int made = noisy.made.load();
+    ASSERT_EQ(pcA_->SetRecordingDevice(sound::kNoisyMicrophone), 0);
+    ASSERT_TRUE(partytest::Eventually([&] { return noisy.made.load() > made; }, kBound));
+    microphone_.reset();
+    pcB_.reset();
+    pcA_.reset();
+    ASSERT_TRUE(gst::WaitForReleasedConnections(10000)) << "the call did not end";
+    EXPECT_EQ(noisy.live.load(), 0) << "the microphone stayed open";
+  }
+}
+
 // GStreamer's registry without webrtcdsp while the guard lives.
 class WithoutWebrtcdsp {
  public:
