@@ -85,20 +85,27 @@ class BoxToMeeting : public engine_test::EngineTest {
     QMRTCMediaSdk::QMRTCMediaConnection* connection = meeting ? meeting->ConnectionForTest() : nullptr;
     return connection ? connection->signaling() : nullptr;
   }
-  // One second of the manual clock: the statistics timer asks, the report
-  // reaches the statistics service; the signalling's scan looked at the new
-  // time and its ping, when one went out, was answered: the answer comes over
-  // a real socket, and five seconds on without it the link counts as lost.
+  // One second of the manual clock: the statistics timer asks and its call
+  // returned (the next one is due a second after that, on the clock as it
+  // stood), the report reaches the statistics service; the signalling's scan
+  // looked at the new time and its ping, when one went out, was answered: the
+  // answer comes over a real socket, and five seconds on without it the link
+  // counts as lost.
   void OneSecond() {
     using Timer = QMRTCMediaSdk::QMRTCMediaSignalingConnection::Timer;
     auto* stats = qmp::QMMediaStatusService::getInstance();
     QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = MediaSignalling();
     ASSERT_NE(sig, nullptr);
+    auto* impl = static_cast<qmp::QMProjecotrImpl*>(projector);
+    auto* meeting = dynamic_cast<qmp::ProjectorMeeting*>(impl->manager()->CurrentProjectorForTest());
+    ASSERT_NE(meeting, nullptr);
     const size_t asked = fake::CallCount("GetStats");
+    const uint64_t returned = meeting->StatsTimerCalls();
     const uint64_t handled = stats->Handled();
     const uint64_t scans = sig->TimerCalls(Timer::kResend);
     clock.AdvanceMs(1000);
     ASSERT_TRUE(nimbotest::Eventually([&] { return fake::CallCount("GetStats") > asked; }, 10000));
+    ASSERT_TRUE(nimbotest::Eventually([&] { return meeting->StatsTimerCalls() > returned; }, 10000));
     ASSERT_TRUE(nimbotest::Eventually([&] { return stats->Handled() > handled; }, 10000));
     ASSERT_TRUE(nimbotest::Eventually(
         [&] { return sig->TimerCalls(Timer::kResend) > scans && !sig->ping_unanswered(); }, 10000));

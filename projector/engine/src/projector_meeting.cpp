@@ -567,6 +567,10 @@ bool ProjectorMeeting::HasStatsTimer() const {
   std::lock_guard<std::mutex> lock(mu_);
   return statsTimer_ != nullptr;
 }
+uint64_t ProjectorMeeting::StatsTimerCalls() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return statsTimer_ != nullptr ? statsTimer_->Calls() : 0;
+}
 bool ProjectorMeeting::HasConnectDeadline() const {
   std::lock_guard<std::mutex> lock(mu_);
   return connectTimer_ != nullptr && connectPending_;

@@ -40,6 +40,9 @@ void PeriodicTimer::Run(const std::shared_ptr<State>& s, uint64_t deadlineNs,
       s->calling = true;
     }
     s->callback();
+    // The next deadline is fixed before the call counts as returned: a test
+    // that moves a manual clock once it sees the count moves it past that.
+    const uint64_t nextNs = nex::CurrentClock().MonotonicNs() + intervalNs;
     {
       std::lock_guard<std::mutex> lock(s->mu);
       s->calling = false;
@@ -47,7 +50,7 @@ void PeriodicTimer::Run(const std::shared_ptr<State>& s, uint64_t deadlineNs,
       s->idle.notify_all();
       if (s->stopped || !periodic) break;
     }
-    deadlineNs = nex::CurrentClock().MonotonicNs() + intervalNs;
+    deadlineNs = nextNs;
   }
   // What the callback holds goes with the thread, not with the last owner.
   Callback done;

@@ -73,6 +73,9 @@ class ProjectorMeeting final : public Projector,
   nlohmann::json rtcWsRegInfo() const;
   bool HasConnection() const;
   bool HasStatsTimer() const;
+  // Calls of the statistics timer that have returned (0 without one): the
+  // next comes an interval after the last one returned.
+  uint64_t StatsTimerCalls() const;
   bool HasReconnectDeadline() const;
   bool HasConnectDeadline() const;
   bool SignalOpen() const;
