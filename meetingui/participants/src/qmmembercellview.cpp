@@ -86,10 +86,13 @@ QMMemberCellView::QMMemberCellView(QWidget* parent)
       callStaffLine_(new QMRoundBox(callStaffBackView_)),
       callDetailButton_(new QMImageButton(callStaffBackView_)) {
   resize(kRowWidth, kRowHeight);
-  // The microphone and more pictures lie under their transparent buttons,
-  // which take the clicks.
-  microphoneImageView_->lower();
+  // The more picture lies under its transparent button, which takes the
+  // clicks; the microphone's lies over its button and lets the pointer
+  // through to it, so that nothing covers the picture (see
+  // setRowBackground).
   itemMoreImageView_->lower();
+  microphoneImageView_->raise();
+  microphoneImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   // The microphone changes with the member's every mute: beside the
   // meeting's video it repaints in the pass of the video's next frame.
   microphoneImageView_->setRepaintsWithWindow(true);
@@ -104,7 +107,7 @@ QMMemberCellView::QMMemberCellView(QWidget* parent)
 QMMemberCellView::~QMMemberCellView() = default;
 
 void QMMemberCellView::awakeFromNib() {
-  setBackgroundColor(hex("#292929"));
+  setRowBackground(hex("#292929"));
   avatorView_->setBackgroundColor(rgb(69, 152, 234), 90);
   styleLabel(roomTips_, Color::gray(1, 0.8), 9);
   roomTips_->setStringValue(QMParticipantsText("ROOM_COUNT_TIPS"));
@@ -224,6 +227,21 @@ bool QMMemberCellView::userMayControlMember() const {
   return !(config && config->isMeetingHostOpen());
 }
 
+// The microphone's picture changes with the member's every mute. Filled
+// with the row's solid colour it covers all beneath it, with nothing over
+// it: its repaint starts from itself and not from the window, which walks
+// every view down to it. Under a translucent colour (the pointer's) it is
+// clear again.
+void QMMemberCellView::setRowBackground(const QMColor& color) {
+  setBackgroundColor(color);
+  const bool solid = !color || color->alpha >= 1.0;
+  const uikit::Color under = solid ? color.value_or(uikit::Color::white()) : uikit::Color::clear();
+  // A colour set repaints: only when it changes.
+  if (!(microphoneImageView_->layerStyle().background == under))
+    microphoneImageView_->setBackgroundColor(under);
+  microphoneImageView_->setAttribute(Qt::WA_OpaquePaintEvent, solid);
+}
+
 void QMMemberCellView::setMicrophoneImage(const std::string& name) {
   microphoneImageView_->setImageNamed(name);
   // Only the speaking picture moves.
@@ -298,7 +316,7 @@ void QMMemberCellView::mouseExited() {
   QMFeedClient& c = *client_;
   hovered_ = false;
   paintedOnline_ = shownOnline();
-  setBackgroundColor(hex("#292929"));
+  setRowBackground(hex("#292929"));
   showPicture();
   showControlsOf(shownOnline(), false);
   if (shownOnline()) {
@@ -327,7 +345,7 @@ void QMMemberCellView::mouseEntered() {
   paintedOnline_ = shownOnline();
   const int64_t mute = QMMemberShownMute(c);
   showMicrophone(mute, true);
-  setBackgroundColor(hex("#363636", 0.8));
+  setRowBackground(hex("#363636", 0.8));
   showControlsOf(shownOnline(), true);
   if (shownOnline()) {
     hangupBackView_->show();

@@ -225,6 +225,44 @@ TEST(MemberCellView, AHiddenRowReturnsToTheNormalLook) {
   QCursor::setPos(QPoint(790, 590));
 }
 
+// A member's every mute repaints the microphone's picture: at rest it
+// covers its place in the row's own colour, with nothing over it (so its
+// repaint starts from itself), looks as it did when clear, and a press there
+// still reaches the button; under the pointer's translucent colour it is
+// clear.
+TEST(MemberCellView, TheMicrophonePictureCoversItsPlaceInTheRowsColourAtRest) {
+  RowFixture f;
+  Feed m = f.meeting.make({"u-1", "Alice"});
+  m->participant->callState->mute = 1;
+  f.show(m);
+  f.meeting.loop.runUntilIdle();
+  QMNamedImageView* picture = f.row->microphoneImageView();
+  QWidget* place = f.row->microphoneView();
+  const uikit::Color rest = QMColorUtils::colorWithHex("#292929", 1.0);
+  const auto covers = [&](bool expected) {
+    EXPECT_EQ(picture->testAttribute(Qt::WA_OpaquePaintEvent), expected);
+    EXPECT_EQ(picture->layerStyle().background == rest, expected);
+    EXPECT_EQ(picture->layerStyle().background.isClear(), !expected);
+  };
+  covers(true);
+  EXPECT_EQ(place->children().last(), picture);
+  EXPECT_EQ(picture->geometry(), place->rect());
+  const QPoint centre = place->mapTo(&f.window, place->rect().center());
+  EXPECT_EQ(f.window.childAt(centre), f.row->microphoneButton());
+
+  // The same pixels as the clear picture over the row gave.
+  const QImage covered = f.row->grab().toImage();
+  picture->setAttribute(Qt::WA_OpaquePaintEvent, false);
+  picture->setBackgroundColor(uikit::Color::clear());
+  const QImage clear = f.row->grab().toImage();
+  EXPECT_EQ(covered, clear);
+
+  f.row->mouseEntered();
+  covers(false);
+  f.row->mouseExited();
+  covers(true);
+}
+
 TEST(MemberCellView, CallControlsOfOfflineMembers) {
   RowFixture f;
   Feed person = f.meeting.make({"u-p", "王五赵六钱七孙八九十", 1, false});

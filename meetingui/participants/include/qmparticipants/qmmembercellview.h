@@ -109,6 +109,7 @@ class QMMemberCellView : public QMAVRowView {
   void showControlsOf(bool online, bool hover);
   void showPicture();
   void showHostBadge();
+  void setRowBackground(const QMColor& color);
   void setMicrophoneImage(const std::string& name);
   void showMicrophone(int64_t mute, bool hover);
   void placeText(uikit::Label* label, uikit::Point origin);
