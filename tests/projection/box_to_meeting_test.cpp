@@ -70,18 +70,20 @@ class BoxToMeeting : public engine_test::EngineTest {
     ASSERT_TRUE(WaitEvent({110, "ON_NATIVE_NORMAL_ROOM_MCU"}));
     ASSERT_TRUE(WaitEvent({0, "success_projection"}));
     // The success report comes just before the statistics timer starts.
-    auto* impl = static_cast<qmp::QMProjecotrImpl*>(projector);
     ASSERT_TRUE(nimbotest::Eventually(
         [&] {
-          auto* meeting =
-              dynamic_cast<qmp::ProjectorMeeting*>(impl->manager()->CurrentProjectorForTest());
+          qmp::ProjectorMeeting* meeting = Meeting();
           return meeting != nullptr && meeting->HasStatsTimer();
         },
         10000));
   }
-  QMRTCMediaSdk::QMRTCMediaSignalingConnection* MediaSignalling() {
+  // The projection's meeting, null while there is none.
+  qmp::ProjectorMeeting* Meeting() {
     auto* impl = static_cast<qmp::QMProjecotrImpl*>(projector);
-    auto* meeting = dynamic_cast<qmp::ProjectorMeeting*>(impl->manager()->CurrentProjectorForTest());
+    return dynamic_cast<qmp::ProjectorMeeting*>(impl->manager()->CurrentProjectorForTest());
+  }
+  QMRTCMediaSdk::QMRTCMediaSignalingConnection* MediaSignalling() {
+    qmp::ProjectorMeeting* meeting = Meeting();
     QMRTCMediaSdk::QMRTCMediaConnection* connection = meeting ? meeting->ConnectionForTest() : nullptr;
     return connection ? connection->signaling() : nullptr;
   }
@@ -96,8 +98,7 @@ class BoxToMeeting : public engine_test::EngineTest {
     auto* stats = qmp::QMMediaStatusService::getInstance();
     QMRTCMediaSdk::QMRTCMediaSignalingConnection* sig = MediaSignalling();
     ASSERT_NE(sig, nullptr);
-    auto* impl = static_cast<qmp::QMProjecotrImpl*>(projector);
-    auto* meeting = dynamic_cast<qmp::ProjectorMeeting*>(impl->manager()->CurrentProjectorForTest());
+    qmp::ProjectorMeeting* meeting = Meeting();
     ASSERT_NE(meeting, nullptr);
     const size_t asked = fake::CallCount("GetStats");
     const uint64_t returned = meeting->StatsTimerCalls();

@@ -57,8 +57,9 @@ void QMAVRowView::setBackgroundColor(const QMColor& color) {
   update();
 }
 
-// A row filled with a solid colour covers all beneath it: a change inside it
-// (a member's microphone) repaints from the row down, not from the window.
+// A row filled with a solid colour covers all beneath it: a repaint inside
+// it draws nothing of its parents. (A clear view inside it is still drawn
+// from the window down; see the member row's microphone.)
 void QMAVRowView::updateOpaque() {
   setAttribute(Qt::WA_OpaquePaintEvent, !backgroundColor_ || CGColor(*backgroundColor_).alpha() == 255);
 }
