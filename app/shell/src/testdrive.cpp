@@ -689,14 +689,14 @@ void StepProject(const std::string& code) {
             [panel] { StepFailed("project: the panel says " + panel->errorLabel->stringValue()); });
 }
 
-// "watch-panel <ms>": for ms, a thread of the drive clicks the panel's
-// start button every 50 ms with the right button (which presses nothing),
-// as a person who wants to see whether the window still moves, and at each
-// click the window takes it looks at what the panel says, and takes the
-// panel's picture when an error line first shows. (A left click on a label
-// would start a drag of the window, which keeps the click.) Done with the clicks answered, the slowest answer, and each change
-// of what the panel said ("label|button|error line") with its time since
-// the start.
+// "watch-panel <ms>": for ms, a thread of the drive has the main thread
+// click the panel's start button every 50 ms with the right button (which
+// presses nothing), as a person who wants to see whether the window still
+// moves, and at each click the window takes it looks at what the panel says,
+// and takes the panel's picture when an error line first shows. (A left
+// click on a label would start a drag of the window, which keeps the click.)
+// Done with the clicks answered, the slowest answer, and each change of what
+// the panel said ("label|button|error line") with its time since the start.
 class PanelWatch : public QObject {
  public:
   explicit PanelWatch(ProjectionScreenViewController* panel) : panel_(panel) {}
@@ -713,11 +713,20 @@ class PanelWatch : public QObject {
           std::lock_guard<std::mutex> lock(mu_);
           posted_.push_back(std::chrono::steady_clock::now());
         }
-        const QPointF at(4, 4);
-        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::RightButton,
-                                                            Qt::RightButton, Qt::NoModifier));
-        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::RightButton,
-                                                            Qt::NoButton, Qt::NoModifier));
+        // The clicks are made on the main thread: making a mouse event writes
+        // the pointing device's own point, which the main thread's events share.
+        QMetaObject::invokeMethod(
+            target,
+            [target] {
+              const QPointF at(4, 4);
+              QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::RightButton,
+                                Qt::NoModifier);
+              QCoreApplication::sendEvent(target, &press);
+              QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::RightButton, Qt::NoButton,
+                                  Qt::NoModifier);
+              QCoreApplication::sendEvent(target, &release);
+            },
+            Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       foundation::Queue::main().async([this] { Finish(); });
