@@ -8,6 +8,7 @@
 // window opened is closed by its own control and by Escape. One picture of
 // the screen per control goes to the build's screenshots ("controls
 // journey ...").
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -103,6 +104,22 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr int kWaitMs = 60000;
+
+// GLib's pools end an idle thread beyond two, or after 15 s. A GStreamer
+// streaming thread that ends so while the process exits frees OpenSSL's
+// state of its DTLS calls after the leak checker looked, which reports it
+// with a stack the fast unwinder this program runs under cuts short of the
+// suppression (the full one takes minutes per case here). Parked to the end,
+// the idle threads end with the process.
+class ParkIdlePoolThreads : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_thread_pool_set_max_unused_threads(-1);
+    g_thread_pool_set_max_idle_time(0);
+  }
+};
+const ::testing::Environment* const kParkIdlePoolThreads =
+    ::testing::AddGlobalTestEnvironment(new ParkIdlePoolThreads);
 
 class Host : public QMUISDKMeetingEventDelegate {
  public:
