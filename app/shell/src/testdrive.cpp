@@ -715,18 +715,15 @@ class PanelWatch : public QObject {
         }
         // The clicks are made on the main thread: making a mouse event writes
         // the pointing device's own point, which the main thread's events share.
-        QMetaObject::invokeMethod(
-            target,
-            [target] {
-              const QPointF at(4, 4);
-              QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::RightButton,
-                                Qt::NoModifier);
-              QCoreApplication::sendEvent(target, &press);
-              QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::RightButton, Qt::NoButton,
-                                  Qt::NoModifier);
-              QCoreApplication::sendEvent(target, &release);
-            },
-            Qt::QueuedConnection);
+        foundation::Queue::main().async([target] {
+          const QPointF at(4, 4);
+          QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::RightButton,
+                            Qt::NoModifier);
+          QCoreApplication::sendEvent(target, &press);
+          QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::RightButton, Qt::NoButton,
+                              Qt::NoModifier);
+          QCoreApplication::sendEvent(target, &release);
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       foundation::Queue::main().async([this] { Finish(); });
